@@ -1,0 +1,338 @@
+#include "engine/app/engine.hpp"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cctype>
+#include <iostream>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+Engine* gCurrent = nullptr;
+
+std::string keyName(SDL_Keycode key) {
+  if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
+  std::string name = SDL_GetKeyName(key);
+  for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return name;
+}
+}  // namespace
+
+Engine& Engine::current() {
+  if (!gCurrent) throw std::logic_error("no engine running");
+  return *gCurrent;
+}
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)),
+      clock_(options_.framesPerSecond),
+      stage_(std::make_shared<Group>()),
+      resources_(options_.resources) {
+  gCurrent = this;
+  if (options_.headless) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  }
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+    std::cerr << "wombaloo: SDL could not start: " << SDL_GetError() << "\n";
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  TTF_Init();
+  device_.platformName = options_.platformName;
+  device_.platformVersion = options_.platformVersion;
+  device_.simulator = options_.simulator;
+  device_.console = [this](const std::string& line) { print(line); };
+  metrics_ = ContentMetrics::compute(options_.width, options_.height);
+  createScreen();
+  resources_.setRenderer(renderer_);
+  drawer_ = std::make_unique<Renderer>(resources_);
+  audio_ = std::make_unique<Audio>(resources_,
+                                   options_.headless ? Audio::Mode::Record : Audio::Mode::Play,
+                                   [this] { return clock_.now(); });
+  audio_->setMuted(options_.mute);
+  scenes_ = std::make_unique<SceneManager>(*this);
+}
+
+Engine::~Engine() {
+  scenes_->shutdown();
+  timers_.clear();
+  tweens_.clear();
+  frameListeners_.clear();
+  stage_->removeAll();
+  scenes_.reset();
+  audio_.reset();
+  drawer_.reset();
+  resources_.clearCache();
+  destroyScreen();
+  TTF_Quit();
+  IMG_Quit();
+  SDL_Quit();
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+void Engine::createScreen() {
+  if (options_.headless) {
+    offscreen_ = SDL_CreateRGBSurfaceWithFormat(0, metrics_.pixelWidth, metrics_.pixelHeight, 32,
+                                                SDL_PIXELFORMAT_ARGB8888);
+    renderer_ = offscreen_ ? SDL_CreateSoftwareRenderer(offscreen_) : nullptr;
+    if (!renderer_) std::cerr << "wombaloo: no offscreen renderer: " << SDL_GetError() << "\n";
+    return;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::cerr << "wombaloo: no display (" << SDL_GetError() << "); use --headless\n";
+    throw std::runtime_error("no display");
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Wombaloo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options_.width, options_.height, flags);
+  if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  metrics_ = ContentMetrics::compute(w, h);
+}
+
+void Engine::destroyScreen() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (offscreen_) SDL_FreeSurface(offscreen_);
+  offscreen_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+void Engine::print(const std::string& line) {
+  if (options_.keepConsole) {
+    console_.push_back(line);
+    std::cerr << line << "\n";
+  } else {
+    std::cout << line << std::endl;
+  }
+}
+
+std::vector<std::string> Engine::takeConsole() {
+  auto out = std::move(console_);
+  console_.clear();
+  return out;
+}
+
+std::shared_ptr<Image> Engine::newImage(Group& parent, const std::string& file, float x, float y) {
+  auto image = std::make_shared<Image>(resources_.texture(file), file);
+  image->x = x;
+  image->y = y;
+  parent.insert(image);
+  return image;
+}
+
+std::shared_ptr<Sprite> Engine::newSprite(Group& parent, const std::string& file, float frameW,
+                                          float frameH, int frames,
+                                          std::vector<SpriteSequence> sequences) {
+  auto sprite = std::make_shared<Sprite>(
+      ImageSheet::row(resources_.texture(file), file, frameW, frameH, frames),
+      std::move(sequences));
+  parent.insert(sprite);
+  return sprite;
+}
+
+std::shared_ptr<Text> Engine::newText(Group& parent, const std::string& text,
+                                      const std::string& font, float size, float x, float y) {
+  auto t = std::make_shared<Text>(text, font, size);
+  t->x = x;
+  t->y = y;
+  parent.insert(t);
+  return t;
+}
+
+int Engine::addFrameListener(std::function<void(double)> listener) {
+  const int id = nextListenerId_++;
+  frameListeners_[id] = std::move(listener);
+  return id;
+}
+
+void Engine::removeFrameListener(int& id) {
+  frameListeners_.erase(id);
+  id = 0;
+}
+
+int Engine::addKeyListener(std::function<bool(const KeyEvent&)> listener) {
+  const int id = nextListenerId_++;
+  keyListeners_[id] = std::move(listener);
+  return id;
+}
+
+int Engine::addResizeListener(std::function<void()> listener) {
+  const int id = nextListenerId_++;
+  resizeListeners_[id] = std::move(listener);
+  return id;
+}
+
+bool Engine::touch(TouchPhase phase, float x, float y, int id) {
+  return touches_.dispatch(phase, x, y, id, scenes_->touchLayers(), stage_.get());
+}
+
+bool Engine::key(const std::string& name, KeyPhase phase) {
+  bool handled = false;
+  const KeyEvent event{name, phase};
+  auto listeners = keyListeners_;  // a listener may add another
+  for (auto& [id, listener] : listeners) handled = listener(event) || handled;
+  return handled;
+}
+
+void Engine::resize(int pixelWidth, int pixelHeight) {
+  metrics_ = ContentMetrics::compute(pixelWidth, pixelHeight);
+  if (options_.headless) {
+    // The offscreen screen takes the new size; pictures stay valid with the same renderer.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
+        0, metrics_.pixelWidth, metrics_.pixelHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface) {
+      // Software textures do not depend on the target surface, but the renderer does: keep
+      // the renderer and draw into a scaled copy at screenshot time instead.
+      SDL_FreeSurface(surface);
+    }
+  }
+  auto listeners = resizeListeners_;
+  for (auto& [id, listener] : listeners) listener();
+}
+
+void Engine::frame(double now) {
+  timers_.fire(now);
+  auto listeners = frameListeners_;  // listeners may remove themselves or others
+  for (auto& [id, listener] : listeners) {
+    if (frameListeners_.count(id)) listener(now);
+  }
+  tweens_.update(now);
+  scenes_->update(now);
+}
+
+void Engine::advanceFrame() {
+  clock_.step();
+  frame(clock_.now());
+}
+
+const DrawList& Engine::buildDrawList() {
+  drawList_.clear();
+  drawer_->build(*stage_, metrics_.toPixels(), clock_.now(), drawList_);
+  lastDrawCalls_ = drawList_.drawCalls();
+  return drawList_;
+}
+
+void Engine::render() {
+  if (!renderer_) return;
+  buildDrawList();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  drawer_->draw(renderer_, drawList_);
+  if (window_) SDL_RenderPresent(renderer_);
+}
+
+bool Engine::screenshot(const std::filesystem::path& file) {
+  if (!renderer_) return false;
+  render();
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!shot) return false;
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                 shot->pitch) == 0 &&
+            IMG_SavePNG(shot, file.string().c_str()) == 0;
+  SDL_FreeSurface(shot);
+  return ok;
+}
+
+bool Engine::savePicture(const Node& node, const std::filesystem::path& file) {
+  if (!renderer_) return false;
+  DrawList list;
+  drawer_->build(node, metrics_.toPixels() * node.parent()->worldTransform(), clock_.now(), list);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  drawer_->draw(renderer_, list);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!shot) return false;
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                 shot->pitch) == 0 &&
+            IMG_SavePNG(shot, file.string().c_str()) == 0;
+  SDL_FreeSurface(shot);
+  return ok;
+}
+
+void Engine::pollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat) key(keyName(e.key.keysym.sym), KeyPhase::Down);
+        break;
+      case SDL_KEYUP:
+        key(keyName(e.key.keysym.sym), KeyPhase::Up);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEMOTION: {
+        if (e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_LMASK)) break;
+        if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) break;
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        const float sx = static_cast<float>(metrics_.pixelWidth) / ww,
+                    sy = static_cast<float>(metrics_.pixelHeight) / wh;
+        const float px = (e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x) * sx;
+        const float py = (e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y) * sy;
+        const Point p = metrics_.toContent(px, py);
+        const TouchPhase phase = e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began
+                                 : e.type == SDL_MOUSEBUTTONUP ? TouchPhase::Ended
+                                                               : TouchPhase::Moved;
+        if (phase == TouchPhase::Began || touches_.isDown(1)) touch(phase, p.x, p.y, 1);
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        const Point p = metrics_.toContent(e.tfinger.x * metrics_.pixelWidth,
+                                           e.tfinger.y * metrics_.pixelHeight);
+        const int id = 100 + static_cast<int>(e.tfinger.fingerId % 100000);
+        const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                 : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                          : TouchPhase::Moved;
+        if (phase == TouchPhase::Began || touches_.isDown(id)) touch(phase, p.x, p.y, id);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          int w = 0, h = 0;
+          SDL_GetRendererOutputSize(renderer_, &w, &h);
+          resize(w, h);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Engine::runWindowLoop() {
+  const Uint64 start = SDL_GetTicks64();
+  while (!quitRequested()) {
+    pollEvents();
+    const double frameStart = static_cast<double>(SDL_GetTicks64() - start);
+    clock_.stepTo(frameStart);
+    frame(clock_.now());
+    render();
+    // Keep the frame rate when vsync is off or slower than wanted.
+    const double spent = static_cast<double>(SDL_GetTicks64() - start) - frameStart;
+    if (spent < clock_.frameMs() - 1)
+      SDL_Delay(static_cast<Uint32>(clock_.frameMs() - spent - 0.5));
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,149 @@
+// The engine: one object that owns the window (or the offscreen screen when headless), the
+// clock, timers, tweens, the display tree, touch and key input, sound, resources, device
+// services and the scene manager, and runs the frames. One frame: the clock moves on; due
+// timers fire; per-frame listeners run with the time since launch; tweens advance; the running
+// scene transition advances; the tree is drawn.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.hpp"
+#include "engine/clock/clock.hpp"
+#include "engine/clock/timers.hpp"
+#include "engine/device/device.hpp"
+#include "engine/display/drawables.hpp"
+#include "engine/display/metrics.hpp"
+#include "engine/input/touch.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/resources/resources.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/tween/tween.hpp"
+
+namespace engine {
+
+struct EngineOptions {
+  bool headless = true;
+  int width = 960, height = 720;  // screen pixels
+  bool fullscreen = false;
+  std::filesystem::path resources = "resources";
+  std::string platformName = "Linux";
+  std::string platformVersion = "";
+  bool simulator = false;
+  bool mute = false;
+  int framesPerSecond = 60;
+  // In automation mode console lines go to stderr (stdout carries the protocol) and are kept.
+  bool keepConsole = false;
+};
+
+enum class KeyPhase { Down, Up };
+
+struct KeyEvent {
+  std::string name;  // "back" for Escape and the Android back key
+  KeyPhase phase;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine of this process (the game has exactly one at a time).
+  static Engine& current();
+
+  const EngineOptions& options() const { return options_; }
+  Clock& clock() { return clock_; }
+  double now() const { return clock_.now(); }
+  Timers& timers() { return timers_; }
+  Tweens& tweens() { return tweens_; }
+  Group& stage() { return *stage_; }
+  const GroupPtr& stagePtr() const { return stage_; }
+  TouchDispatcher& touches() { return touches_; }
+  Audio& audio() { return *audio_; }
+  Resources& resources() { return resources_; }
+  Device& device() { return device_; }
+  SceneManager& scenes() { return *scenes_; }
+  const ContentMetrics& metrics() const { return metrics_; }
+
+  // Console lines of the game ("ANCHO=960", "resize", ...).
+  void print(const std::string& line);
+  std::vector<std::string> takeConsole();
+
+  // Display objects made from resource files (an object with nothing to show when missing).
+  std::shared_ptr<Image> newImage(Group& parent, const std::string& file, float x = 0, float y = 0);
+  std::shared_ptr<Sprite> newSprite(Group& parent, const std::string& file, float frameW,
+                                    float frameH, int frames,
+                                    std::vector<SpriteSequence> sequences);
+  std::shared_ptr<Text> newText(Group& parent, const std::string& text, const std::string& font,
+                                float size, float x = 0, float y = 0);
+
+  // Per-frame listeners receive the time in ms since launch.
+  int addFrameListener(std::function<void(double)> listener);
+  void removeFrameListener(int& id);  // and forget the handle
+  // App-wide key listeners; every one receives every event; the event is handled when any is.
+  int addKeyListener(std::function<bool(const KeyEvent&)> listener);
+  int addResizeListener(std::function<void()> listener);
+
+  // Input, as the platform (or the automation protocol) delivers it.
+  bool touch(TouchPhase phase, float x, float y, int id);
+  bool key(const std::string& name, KeyPhase phase);
+  void resize(int pixelWidth, int pixelHeight);
+
+  // Headless: exactly one frame on the virtual clock.
+  void advanceFrame();
+  // In a window: frames on the real clock until the app is asked to end.
+  void runWindowLoop();
+  void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_ || device_.exitRequested; }
+
+  // Drawing.
+  void render();
+  const DrawList& buildDrawList();  // without rasterising, for measurements
+  std::size_t lastDrawCalls() const { return lastDrawCalls_; }
+  bool screenshot(const std::filesystem::path& file);
+  bool savePicture(const Node& node, const std::filesystem::path& file);
+  SDL_Renderer* sdlRenderer() const { return renderer_; }
+
+ private:
+  void frame(double now);
+  void pollEvents();
+  void createScreen();
+  void destroyScreen();
+
+  EngineOptions options_;
+  Clock clock_;
+  Timers timers_;
+  Tweens tweens_;
+  GroupPtr stage_;
+  TouchDispatcher touches_;
+  Resources resources_;
+  Device device_;
+  ContentMetrics metrics_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<Renderer> drawer_;
+  DrawList drawList_;
+  std::size_t lastDrawCalls_ = 0;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* offscreen_ = nullptr;
+
+  std::map<int, std::function<void(double)>> frameListeners_;
+  std::map<int, std::function<bool(const KeyEvent&)>> keyListeners_;
+  std::map<int, std::function<void()>> resizeListeners_;
+  int nextListenerId_ = 1;
+  std::vector<std::string> console_;
+  bool quit_ = false;
+};
+
+}  // namespace engine

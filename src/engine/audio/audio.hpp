@@ -1,0 +1,79 @@
+// Sound: short sounds (decoded once per path, several at once) and streamed music (looping or
+// once, with a fade-in; two or more streams at once). In a window it plays through SDL_mixer;
+// headless it decodes the same files but only records what was started, when, and whether it
+// loops, so tests can listen on the virtual clock.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct Mix_Chunk;
+struct _Mix_Music;
+
+namespace engine {
+
+class Resources;
+
+struct SoundEvent {
+  std::string file;
+  double time;
+  bool loop;
+  bool stream;
+};
+
+struct PlayingStream {
+  std::string file;
+  bool loop;
+};
+
+class Audio {
+ public:
+  enum class Mode { Play, Record };
+  Audio(Resources& resources, Mode mode, std::function<double()> now);
+  ~Audio();
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+  Mode mode() const { return mode_; }
+  void setMuted(bool muted) { muted_ = muted; }
+
+  // Decodes a short sound ahead of its first use; false when it is missing or broken.
+  bool load(const std::string& file);
+  void play(const std::string& file, bool loop = false);
+  void playStream(const std::string& file, bool loop, double fadeInMs = 0);
+  void stopAll();
+
+  // Sounds started since the last call, oldest first.
+  std::vector<SoundEvent> takeEvents();
+  // Every sound started so far (kept for tests).
+  const std::vector<SoundEvent>& history() const { return history_; }
+  std::vector<PlayingStream> playingStreams();
+
+ private:
+  Mix_Chunk* chunk(const std::string& file);
+  double streamLengthMs(const std::string& file);
+  void record(const std::string& file, bool loop, bool stream);
+
+  Resources& resources_;
+  Mode mode_;
+  std::function<double()> now_;
+  bool open_ = false;
+  bool muted_ = false;
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::size_t chunkBytes_ = 0;
+  std::map<std::string, double> lengths_;
+  _Mix_Music* music_ = nullptr;
+  std::vector<SoundEvent> events_;
+  std::vector<SoundEvent> history_;
+  struct Stream {
+    std::string file;
+    bool loop;
+    double start;
+    double length;
+  };
+  std::vector<Stream> streams_;
+};
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+// The resource folder: every file the game reads is named relative to it. Pictures are loaded
+// once per path and shared; the cache is bounded by bytes and drops the least recently used
+// pictures that nothing shows any more. A missing or broken file is reported once on stderr.
+#pragma once
+
+#include <filesystem>
+#include <list>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "engine/render/texture.hpp"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace engine {
+
+class Resources {
+ public:
+  explicit Resources(std::filesystem::path root, std::size_t cacheBytes = 192u << 20);
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path path(const std::string& relative) const { return root_ / relative; }
+  bool exists(const std::string& relative) const;
+
+  void setRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
+  SDL_Renderer* renderer() const { return renderer_; }
+
+  // The picture at `relative`, or null (reported once) when it is missing or broken.
+  TexturePtr texture(const std::string& relative);
+  TexturePtr textureFromSurface(SDL_Surface* surface, const std::string& name);
+  // Reads a whole text file; nullopt (reported once) when missing.
+  std::optional<std::string> readText(const std::string& relative);
+
+  // Reports a problem with a file once per path: "wombaloo: <path>: <what>".
+  void report(const std::string& relative, const std::string& what);
+  std::size_t cachedBytes() const { return bytes_; }
+  std::size_t reportedCount() const { return reported_.size(); }
+  void clearCache();
+
+ private:
+  void trim();
+  std::filesystem::path root_;
+  std::size_t limit_;
+  std::size_t bytes_ = 0;
+  SDL_Renderer* renderer_ = nullptr;
+  std::list<std::string> lru_;  // front = most recent
+  struct Entry {
+    TexturePtr texture;
+    std::list<std::string>::iterator position;
+  };
+  std::unordered_map<std::string, Entry> textures_;
+  std::set<std::string> reported_;
+};
+
+}  // namespace engine

@@ -1,0 +1,197 @@
+#include "engine/tween/tween.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/display/drawables.hpp"
+
+namespace engine {
+
+float Tweens::get(const Node& node, TweenProp prop) {
+  auto* image = dynamic_cast<const Image*>(&node);
+  switch (prop) {
+    case TweenProp::X:
+      return node.x;
+    case TweenProp::Y:
+      return node.y;
+    case TweenProp::XScale:
+      return node.xScale;
+    case TweenProp::YScale:
+      return node.yScale;
+    case TweenProp::Rotation:
+      return node.rotation;
+    case TweenProp::Alpha:
+      return node.alpha;
+    case TweenProp::Intensity:
+      return image ? image->bulgeIntensity : 1;
+    case TweenProp::X1:
+      return image ? image->corners.x1 : 0;
+    case TweenProp::Y1:
+      return image ? image->corners.y1 : 0;
+    case TweenProp::X2:
+      return image ? image->corners.x2 : 0;
+    case TweenProp::Y2:
+      return image ? image->corners.y2 : 0;
+    case TweenProp::X3:
+      return image ? image->corners.x3 : 0;
+    case TweenProp::Y3:
+      return image ? image->corners.y3 : 0;
+    case TweenProp::X4:
+      return image ? image->corners.x4 : 0;
+    case TweenProp::Y4:
+      return image ? image->corners.y4 : 0;
+  }
+  return 0;
+}
+
+void Tweens::set(Node& node, TweenProp prop, float value) {
+  auto* image = dynamic_cast<Image*>(&node);
+  switch (prop) {
+    case TweenProp::X:
+      node.x = value;
+      return;
+    case TweenProp::Y:
+      node.y = value;
+      return;
+    case TweenProp::XScale:
+      node.xScale = value;
+      return;
+    case TweenProp::YScale:
+      node.yScale = value;
+      return;
+    case TweenProp::Rotation:
+      node.rotation = value;
+      return;
+    case TweenProp::Alpha:
+      node.alpha = std::clamp(value, 0.0f, 1.0f);
+      return;
+    default:
+      break;
+  }
+  if (!image) return;
+  switch (prop) {
+    case TweenProp::Intensity:
+      image->bulgeIntensity = value;
+      return;
+    case TweenProp::X1:
+      image->corners.x1 = value;
+      return;
+    case TweenProp::Y1:
+      image->corners.y1 = value;
+      return;
+    case TweenProp::X2:
+      image->corners.x2 = value;
+      return;
+    case TweenProp::Y2:
+      image->corners.y2 = value;
+      return;
+    case TweenProp::X3:
+      image->corners.x3 = value;
+      return;
+    case TweenProp::Y3:
+      image->corners.y3 = value;
+      return;
+    case TweenProp::X4:
+      image->corners.x4 = value;
+      return;
+    case TweenProp::Y4:
+      image->corners.y4 = value;
+      return;
+    default:
+      return;
+  }
+}
+
+TweenId Tweens::to(const NodePtr& target, TweenSpec spec, double now) {
+  if (!target) return 0;
+  const TweenId id = nextId_++;
+  tweens_.push_back({id, target, target.get(), std::move(spec), now});
+  return id;
+}
+
+TweenId Tweens::from(const NodePtr& target, TweenSpec spec, double now) {
+  if (!target) return 0;
+  // The object jumps to the given values now; the tween brings it back to where it was.
+  for (auto& v : spec.values) {
+    const float present = get(*target, v.prop);
+    set(*target, v.prop, v.value);
+    v.value = present;
+  }
+  return to(target, std::move(spec), now);
+}
+
+void Tweens::cancel(TweenId id) {
+  for (auto& t : tweens_)
+    if (t.id == id) t.cancelled = true;
+}
+
+void Tweens::cancelTarget(const Node* target) {
+  for (auto& t : tweens_)
+    if (t.raw == target) t.cancelled = true;
+}
+
+void Tweens::cancelWithin(const Node* root) {
+  for (auto& t : tweens_) {
+    if (t.cancelled) continue;
+    auto node = t.target.lock();
+    if (!node || isWithin(node.get(), root)) t.cancelled = true;
+  }
+}
+
+void Tweens::update(double now) {
+  // Callbacks may add or cancel tweens: new ones wait for the next frame, cancelled ones are
+  // skipped and swept at the end.
+  const std::size_t count = tweens_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (tweens_[i].cancelled) continue;
+    auto node = tweens_[i].target.lock();
+    if (!node) {
+      tweens_[i].cancelled = true;
+      continue;
+    }
+    const double elapsed = now - tweens_[i].created - tweens_[i].spec.delayMs;
+    if (elapsed < 0) continue;
+    if (!tweens_[i].started) {
+      tweens_[i].started = true;
+      if (tweens_[i].spec.onStart) {
+        auto onStart = tweens_[i].spec.onStart;
+        onStart();
+        if (tweens_[i].cancelled) continue;
+      }
+      tweens_[i].startValues.clear();
+      for (const auto& v : tweens_[i].spec.values)
+        tweens_[i].startValues.push_back(get(*node, v.prop));
+    }
+    Tween& t = tweens_[i];
+    const double duration = t.spec.timeMs > 0 ? t.spec.timeMs : 0;
+    const int iterations = t.spec.iterations;
+    double fraction = 1;
+    bool done = false;
+    if (duration <= 0) {
+      done = true;
+    } else {
+      const double runs = elapsed / duration;
+      if (iterations > 0 && runs >= iterations) {
+        done = true;
+      } else {
+        fraction = runs - std::floor(runs);
+      }
+    }
+    const double eased = done ? t.spec.easing(1.0) : t.spec.easing(fraction);
+    for (std::size_t k = 0; k < t.spec.values.size(); ++k) {
+      const float start = t.startValues[k];
+      const float end = t.spec.values[k].value;
+      set(*node, t.spec.values[k].prop, static_cast<float>(start + (end - start) * eased));
+    }
+    if (done) {
+      t.cancelled = true;
+      if (t.spec.onComplete) {
+        auto onComplete = std::move(t.spec.onComplete);
+        onComplete();  // may push_back: `t` is not used after this
+      }
+    }
+  }
+  std::erase_if(tweens_, [](const Tween& t) { return t.cancelled; });
+}
+
+}  // namespace engine
