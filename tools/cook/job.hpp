@@ -14,13 +14,17 @@ struct Paths {
   std::filesystem::path assets;  // the art and sound sources (the repository's assets/)
   std::filesystem::path out;     // the resource folder the game reads (build/resources)
   std::filesystem::path work;    // scratch space and stamps (build/cook)
+  std::filesystem::path review;  // the contact sheet (build/contact-sheet.png); empty = none
 };
 
 struct Job {
-  std::string name;                           // shown in the progress line, e.g. "mp3/trex.mp3"
-  std::vector<std::filesystem::path> inputs;  // sources whose bytes decide whether to rerun
-  std::vector<std::filesystem::path> outputs; // files the job writes, relative to Paths::out
-  std::function<void()> run;                  // throws std::runtime_error with a clear message
+  std::string name;                            // shown in the progress line, e.g. "mp3/trex.mp3"
+  std::vector<std::filesystem::path> inputs;   // sources whose bytes decide whether to rerun
+  std::vector<std::filesystem::path> outputs;  // files the job writes, relative to Paths::out
+                                               // (an absolute path stands for itself)
+  std::function<void()> run;                   // throws std::runtime_error with a clear message
+  std::string version;  // the producer's own version: changing it reruns the job
+  int stage = 0;        // jobs of a later stage start after every job of earlier stages ended
 };
 
 // Each producer lists its jobs; the driver (cook main) gathers them all.

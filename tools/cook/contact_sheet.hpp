@@ -1,0 +1,16 @@
+// The review page: every figure's setup pose beside its silhouette, and a few frames of its
+// animations, all drawn from the cooked files by the reference rasteriser.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "cook/figure.hpp"
+
+namespace cook {
+
+// Throws after drawing the rest if some figure's files are missing or broken.
+void writeContactSheet(const std::vector<FigureFiles>& figures, const std::filesystem::path& out,
+                       const std::filesystem::path& sheet, const std::filesystem::path& rigsDir);
+
+}  // namespace cook
