@@ -1,3 +1,25 @@
-int main() {
+// Wombaloo: a puzzle game for young children.
+#include <iostream>
+
+#include "app/app.hpp"
+#include "engine/automation/automation.hpp"
+
+int main(int argc, char** argv) {
+  int exitCode = 0;
+  auto options = game::parseCommandLine(argc, argv, exitCode);
+  if (!options) return exitCode;
+  try {
+    game::App app(*options);
+    app.start();
+    if (options->automation) {
+      engine::Automation automation(app.engine(), [&app] { return app.globals(); });
+      automation.run(std::cin, std::cout);
+    } else {
+      app.engine().runWindowLoop();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "wombaloo: " << e.what() << "\n";
+    return 1;
+  }
   return 0;
 }

@@ -1,0 +1,268 @@
+#include "app/app.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "app/globals.hpp"
+#include "engine/core/random.hpp"
+#include "scenes/scenes.hpp"
+
+namespace game {
+
+namespace {
+
+std::string formatNumber(double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+}  // namespace
+
+int framesPerSecondFor(const std::string& platformName, const std::string& platformVersion) {
+  if (platformName != "iPhone OS") return 60;
+  // The first three characters of the version as a number: "3.1.3" is 3.1, "10.3" is 10.
+  const std::string head = platformVersion.substr(0, 3);
+  char* end = nullptr;
+  const double version = std::strtod(head.c_str(), &end);
+  if (end == head.c_str()) return 60;
+  return version < 3.2 ? 30 : 60;
+}
+
+App::App(LaunchOptions options) : options_(std::move(options)) {
+  options_.engine.framesPerSecond =
+      framesPerSecondFor(options_.engine.platformName, options_.engine.platformVersion);
+  options_.engine.keepConsole = options_.automation;
+  engine_ = std::make_unique<engine::Engine>(options_.engine);
+  engine::random().seed(options_.seed ? *options_.seed
+                                      : static_cast<std::uint32_t>(std::time(nullptr)));
+  registerScenes(engine_->scenes());
+}
+
+App::~App() = default;
+
+void App::computeMetrics() {
+  const auto& m = engine_->metrics();
+  auto show = [this](const char* name, float value) {
+    engine_->print(std::string(name) + "=" + formatNumber(value));
+  };
+  ANCHO = m.contentWidth;
+  show("ANCHO", ANCHO);
+  ALTO = m.contentHeight;
+  show("ALTO", ALTO);
+  ANCHOt = m.visibleWidth;
+  show("ANCHOt", ANCHOt);
+  ALTOt = m.visibleHeight;
+  show("ALTOt", ALTOt);
+  LEFT = (ANCHO - ANCHOt) / 2;
+  show("LEFT", LEFT);
+  RIGHT = ANCHO - LEFT;
+  show("RIGHT", RIGHT);
+  TOP = (ALTO - ALTOt) / 2;
+  show("TOP", TOP);
+  BOTTOM = ALTO - TOP;
+  show("BOTTOM", BOTTOM);
+}
+
+void App::start() {
+  auto& e = *engine_;
+  // 1. The device: no status bar, no dimming, multitouch, Android's immersive mode.
+  e.device().hideStatusBar();
+  e.device().disableIdleTimer();
+  e.device().enableMultitouch();
+  e.device().requestImmersive();
+  // 2. Screen metrics.
+  computeMetrics();
+  // 3. Globals.
+  MainMenu = true;
+  nEscena = 4;
+  nJuegos = 7;
+  nivel = 1;
+  mfont = "font.otf";
+  // 4. The click sounds, loaded once for the whole run.
+  SoundButton = "mp3/button.mp3";
+  SoundBack = "mp3/button.mp3";
+  e.audio().load(SoundButton);
+  e.audio().load(SoundBack);
+  // 5. The black backdrop beneath every scene.
+  auto backdrop = std::make_shared<engine::Rect>(1.3f * ANCHOt, ALTOt);
+  backdrop->x = ANCHO / 2;
+  backdrop->y = ALTO / 2;
+  backdrop->fill = {0, 0, 0, 1};
+  e.stage().insert(backdrop, 0);
+  // 6. Scene recycling is how the scene manager always works.
+  // 7, 8. The opening sequence, or the scene asked for on the command line.
+  if (options_.startScene.empty()) {
+    e.scenes().gotoScene("kivarn", engine::Transition::fade(300));
+    e.timers().after(e.now(), 5000,
+                     [&e](int) { e.scenes().gotoScene("splash", engine::Transition::fade(300)); });
+  } else {
+    const std::string& s = options_.startScene;
+    if (s.rfind("puzzle", 0) == 0 && s.size() == 7 && s[6] >= '1' && s[6] <= '7')
+      nEscena = s[6] - '0';
+    MainMenu = s == "kivarn" || s == "splash" || s == "intro";
+    e.scenes().gotoScene(s);
+  }
+  // 9. The back key.
+  e.addKeyListener([this](const engine::KeyEvent& k) { return onKeyEvent(k); });
+  // 10. Development keys in the desktop simulator.
+  if (e.device().simulator)
+    e.addKeyListener([this](const engine::KeyEvent& k) { return developmentKey(k); });
+  // 11. Resizes.
+  e.addResizeListener([this] { onResize(); });
+}
+
+void App::backAction() {
+  if (MainMenu) {
+    engine_->scenes().showOverlay("exitmenu", true, engine::Transition::fade(200));
+  } else {
+    engine_->scenes().gotoScene("intro", engine::Transition::fade(300));
+  }
+}
+
+bool App::onKeyEvent(const engine::KeyEvent& event) {
+  engine_->print("key: " + event.name);
+  if (event.name != "back") return false;
+  if (event.phase == engine::KeyPhase::Down) {
+    downPress = true;
+    return true;
+  }
+  if (!downPress) return false;
+  backAction();
+  return true;
+}
+
+bool App::developmentKey(const engine::KeyEvent& event) {
+  if (event.phase != engine::KeyPhase::Down) return false;
+  if (event.name == "s") {
+    engine::Scene* scene = engine_->scenes().current();
+    if (scene && scene->view()) {
+      const auto& m = engine_->metrics();
+      std::error_code ec;
+      std::filesystem::create_directories(options_.screenshotFolder, ec);
+      const auto file = std::filesystem::path(options_.screenshotFolder) /
+                        (std::to_string(m.pixelWidth) + "x" + std::to_string(m.pixelHeight) + "_" +
+                         std::to_string(static_cast<long long>(engine_->now())) + ".png");
+      engine_->savePicture(*scene->view(), file);
+      engine_->print("capturando");
+      return true;
+    }
+    return false;
+  }
+  if (event.name == "q") backAction();
+  return false;
+}
+
+void App::onResize() {
+  engine_->print("resize");
+  computeMetrics();
+}
+
+nlohmann::json App::globals() const {
+  return {{"ANCHO", ANCHO},
+          {"ALTO", ALTO},
+          {"ANCHOt", ANCHOt},
+          {"ALTOt", ALTOt},
+          {"LEFT", LEFT},
+          {"RIGHT", RIGHT},
+          {"TOP", TOP},
+          {"BOTTOM", BOTTOM},
+          {"nEscena", nEscena},
+          {"nivel", nivel},
+          {"MainMenu", MainMenu},
+          {"nPuzzles", nPuzzles > 0 ? nlohmann::json(nPuzzles) : nlohmann::json(nullptr)}};
+}
+
+namespace {
+
+const char* kHelp =
+    "Usage: wombaloo [options]\n"
+    "  --headless                 render offscreen; no display or sound card needed\n"
+    "  --size WxH                 screen size in pixels (default 960x720; 1280x720 is 16:9)\n"
+    "  --fullscreen               fill the screen\n"
+    "  --seed N                   seed the random generator (default: the clock)\n"
+    "  --resources DIR            the resource folder (default: resources next to the binary)\n"
+    "  --platform NAME            behave as on that platform (\"Android\", \"iPhone OS\", ...)\n"
+    "  --platform-version V       that platform's version (\"3.1.3\", ...)\n"
+    "  --simulator                the desktop simulator: development keys s (picture) and q "
+    "(back)\n"
+    "  --mute                     play no sound\n"
+    "  --scene NAME               start in that scene (puzzle1 to puzzle7 set the scene number)\n"
+    "  --automation               the test-automation protocol on stdin/stdout (with --headless)\n"
+    "  --help                     this list\n";
+
+}  // namespace
+
+std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCode) {
+  LaunchOptions o;
+  std::error_code ec;
+  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+  o.engine.resources =
+      (ec ? std::filesystem::path(argv[0]).parent_path() : exe.parent_path()) / "resources";
+  o.engine.headless = false;
+  auto fail = [&](const std::string& why) -> std::optional<LaunchOptions> {
+    std::cerr << "wombaloo: " << why << "\n" << kHelp;
+    exitCode = 2;
+    return std::nullopt;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kHelp;
+      exitCode = 0;
+      return std::nullopt;
+    } else if (arg == "--headless") {
+      o.engine.headless = true;
+    } else if (arg == "--fullscreen") {
+      o.engine.fullscreen = true;
+    } else if (arg == "--simulator") {
+      o.engine.simulator = true;
+    } else if (arg == "--mute") {
+      o.engine.mute = true;
+    } else if (arg == "--automation") {
+      o.automation = true;
+    } else if (arg == "--size") {
+      int w = 0, h = 0;
+      char x = 0;
+      std::istringstream in(value(v) ? v : "");
+      if (!(in >> w >> x >> h) || x != 'x' || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return fail("--size wants WxH, for example 1280x720");
+      o.engine.width = w;
+      o.engine.height = h;
+    } else if (arg == "--seed") {
+      if (!value(v)) return fail("--seed wants a number");
+      char* end = nullptr;
+      const unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
+      if (*end || v.empty()) return fail("--seed wants a whole number");
+      o.seed = static_cast<std::uint32_t>(seed);
+    } else if (arg == "--resources") {
+      if (!value(v)) return fail("--resources wants a folder");
+      o.engine.resources = v;
+    } else if (arg == "--platform") {
+      if (!value(v)) return fail("--platform wants a name");
+      o.engine.platformName = v;
+    } else if (arg == "--platform-version") {
+      if (!value(v)) return fail("--platform-version wants a version");
+      o.engine.platformVersion = v;
+    } else if (arg == "--scene") {
+      if (!value(v)) return fail("--scene wants a scene name");
+      o.startScene = v;
+    } else {
+      return fail("unknown option " + arg);
+    }
+  }
+  if (o.automation && !o.engine.headless) return fail("--automation needs --headless");
+  return o;
+}
+
+}  // namespace game

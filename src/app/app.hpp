@@ -1,0 +1,51 @@
+// Start-up: fixes the stage and frame rate, prepares the device, sets the shared globals,
+// loads the click sounds, lays the black backdrop, registers the scenes, starts the opening
+// sequence, and installs the back-key handler, the development keys and the resize handler.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "engine/app/engine.hpp"
+
+namespace game {
+
+struct LaunchOptions {
+  engine::EngineOptions engine;
+  std::optional<std::uint32_t> seed;
+  std::string startScene;  // empty: the opening sequence
+  bool automation = false;
+  std::string screenshotFolder = "screenshots";
+};
+
+// 30 frames per second on iPhone OS before 3.2, 60 everywhere else.
+int framesPerSecondFor(const std::string& platformName, const std::string& platformVersion);
+
+class App {
+ public:
+  explicit App(LaunchOptions options);
+  ~App();
+  engine::Engine& engine() { return *engine_; }
+
+  // The start sequence; runs once before the first frame.
+  void start();
+  bool onKeyEvent(const engine::KeyEvent& event);
+  void onResize();
+  nlohmann::json globals() const;
+
+ private:
+  void computeMetrics();
+  void backAction();
+  bool developmentKey(const engine::KeyEvent& event);
+
+  LaunchOptions options_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+// Parses the command line; prints help or errors itself. nullopt: exit with `exitCode`.
+std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCode);
+
+}  // namespace game

@@ -1,0 +1,219 @@
+#include "engine/automation/automation.hpp"
+
+#include <cmath>
+#include <iostream>
+#include <stdexcept>
+
+#include "engine/app/engine.hpp"
+#include "engine/widgets/button.hpp"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+struct BadRequest : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+double number(const json& request, const char* key) {
+  if (!request.contains(key) || !request[key].is_number())
+    throw BadRequest(std::string("'") + key + "' must be a number");
+  const double v = request[key].get<double>();
+  if (!std::isfinite(v)) throw BadRequest(std::string("'") + key + "' must be finite");
+  return v;
+}
+
+std::string text(const json& request, const char* key) {
+  if (!request.contains(key) || !request[key].is_string())
+    throw BadRequest(std::string("'") + key + "' must be a string");
+  return request[key].get<std::string>();
+}
+
+json describeNode(const Node& node, const Affine& parentWorld) {
+  const Affine world = parentWorld * node.localTransform();
+  json j;
+  j["type"] = nodeKindName(node.kind());
+  j["x"] = node.x;
+  j["y"] = node.y;
+  j["xScale"] = node.xScale;
+  j["yScale"] = node.yScale;
+  j["rotation"] = node.rotation;
+  j["alpha"] = node.alpha;
+  j["visible"] = node.visible;
+  Box box;
+  node.collectBounds(world, box);
+  j["bounds"] = box.empty() ? json::array({world.tx, world.ty, world.tx, world.ty})
+                            : json::array({box.x0, box.y0, box.x1, box.y1});
+  if (!node.props().empty()) {
+    json props = json::object();
+    for (const auto& [key, value] : node.props())
+      std::visit([&](const auto& v) { props[key] = v; }, value);
+    j["props"] = props;
+  }
+  switch (node.kind()) {
+    case NodeKind::Image:
+      j["file"] = static_cast<const Image&>(node).file();
+      break;
+    case NodeKind::Sprite: {
+      const auto& s = static_cast<const Sprite&>(node);
+      j["file"] = s.file();
+      j["sequence"] = s.sequence();
+      j["frame"] = s.frameAt(Engine::current().now());
+      break;
+    }
+    case NodeKind::Text:
+      j["text"] = static_cast<const Text&>(node).text;
+      break;
+    case NodeKind::Button: {
+      const auto& b = static_cast<const Button&>(node);
+      j["file"] = b.file();
+      j["pressed"] = b.pressedFile();
+      if (!b.label().empty()) j["label"] = b.label();
+      break;
+    }
+    case NodeKind::Mesh: {
+      const auto& m = static_cast<const MeshNode&>(node);
+      j["name"] = m.figure;
+      j["animation"] = m.animation;
+      break;
+    }
+    default:
+      break;
+  }
+  if (auto* group = dynamic_cast<const Group*>(&node)) {
+    json children = json::array();
+    for (const auto& c : group->children()) children.push_back(describeNode(*c, world));
+    j["children"] = children;
+  }
+  return j;
+}
+
+}  // namespace
+
+Automation::Automation(Engine& engine, std::function<json()> globals)
+    : engine_(engine), globals_(std::move(globals)) {}
+
+json Automation::describe(const Node& node) {
+  const Affine parent = node.parent() ? node.parent()->worldTransform() : Affine{};
+  return describeNode(node, parent);
+}
+
+std::string Automation::handle(const std::string& line) {
+  json answer;
+  try {
+    const json request = json::parse(line);
+    if (!request.is_object()) throw BadRequest("a command is a JSON object");
+    answer = command(request);
+    answer["ok"] = true;
+  } catch (const json::exception& e) {
+    answer = {{"ok", false}, {"error", std::string("not valid JSON: ") + e.what()}};
+  } catch (const std::exception& e) {
+    answer = {{"ok", false}, {"error", e.what()}};
+  }
+  return answer.dump();
+}
+
+json Automation::command(const json& request) {
+  const std::string cmd = text(request, "cmd");
+  json a = json::object();
+  if (cmd == "advance") {
+    const double ms = number(request, "ms");
+    if (ms < 0) throw BadRequest("'ms' must not be negative");
+    const double target = engine_.now() + ms;
+    long long frames = 0;
+    while (engine_.now() < target - 1e-9 && !engine_.quitRequested()) {
+      engine_.advanceFrame();
+      ++frames;
+    }
+    a["time"] = engine_.now();
+    a["frames"] = frames;
+  } else if (cmd == "touch") {
+    const std::string phase = text(request, "phase");
+    const float x = static_cast<float>(number(request, "x")),
+                y = static_cast<float>(number(request, "y"));
+    int id = 1;
+    if (request.contains("id")) {
+      if (!request["id"].is_number_integer()) throw BadRequest("'id' must be a whole number");
+      id = request["id"].get<int>();
+    }
+    TouchPhase p;
+    if (phase == "began")
+      p = TouchPhase::Began;
+    else if (phase == "moved")
+      p = TouchPhase::Moved;
+    else if (phase == "ended")
+      p = TouchPhase::Ended;
+    else if (phase == "cancelled")
+      p = TouchPhase::Cancelled;
+    else
+      throw BadRequest("unknown touch phase '" + phase + "'");
+    const bool down = engine_.touches().isDown(id);
+    if (p == TouchPhase::Began && down)
+      throw BadRequest("touch " + std::to_string(id) + " is already down");
+    if (p != TouchPhase::Began && !down)
+      throw BadRequest("touch " + std::to_string(id) + " is not down");
+    engine_.touch(p, x, y, id);
+    a["time"] = engine_.now();
+  } else if (cmd == "key") {
+    const std::string name = text(request, "name");
+    const std::string phase = text(request, "phase");
+    if (phase != "down" && phase != "up") throw BadRequest("key phase must be 'down' or 'up'");
+    a["handled"] = engine_.key(name, phase == "down" ? KeyPhase::Down : KeyPhase::Up);
+    a["time"] = engine_.now();
+  } else if (cmd == "state") {
+    auto& scenes = engine_.scenes();
+    a["time"] = engine_.now();
+    a["frame"] = engine_.clock().frame();
+    a["fps"] = engine_.clock().framesPerSecond();
+    a["scene"] = scenes.current() ? json(scenes.currentName()) : json(nullptr);
+    a["previous"] = scenes.previousName().empty() ? json(nullptr) : json(scenes.previousName());
+    a["overlay"] = scenes.overlay() ? json(scenes.overlay()->name()) : json(nullptr);
+    a["overlayModal"] = scenes.overlayModal();
+    a["transition"] = scenes.inTransition();
+    a["globals"] = globals_ ? globals_() : json::object();
+    a["objects"] = Node::liveCount();
+  } else if (cmd == "tree") {
+    const Node* root = &engine_.stage();
+    if (request.contains("scene")) {
+      const std::string which = text(request, "scene");
+      Scene* s = which == "overlay" ? engine_.scenes().overlay() : engine_.scenes().find(which);
+      if (!s || !s->view()) throw BadRequest("no view for '" + which + "'");
+      root = s->view();
+    }
+    a["root"] = describe(*root);
+  } else if (cmd == "sounds") {
+    json events = json::array();
+    for (const auto& e : engine_.audio().takeEvents())
+      events.push_back(
+          {{"file", e.file}, {"time", e.time}, {"loop", e.loop}, {"stream", e.stream}});
+    json playing = json::array();
+    for (const auto& s : engine_.audio().playingStreams())
+      playing.push_back({{"file", s.file}, {"loop", s.loop}});
+    a["events"] = events;
+    a["playing"] = playing;
+  } else if (cmd == "console") {
+    a["lines"] = engine_.takeConsole();
+  } else if (cmd == "screenshot") {
+    const std::string path = text(request, "path");
+    if (!engine_.screenshot(path)) throw BadRequest("could not write " + path);
+    a["width"] = engine_.metrics().pixelWidth;
+    a["height"] = engine_.metrics().pixelHeight;
+  } else if (cmd == "quit") {
+    quit_ = true;
+  } else {
+    throw BadRequest("unknown command '" + cmd + "'");
+  }
+  return a;
+}
+
+void Automation::run(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (!quit_ && std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    out << handle(line) << "\n" << std::flush;
+  }
+}
+
+}  // namespace engine
