@@ -1,0 +1,56 @@
+#include "fx/emitter.hpp"
+
+#include "engine/app/engine.hpp"
+#include "engine/core/random.hpp"
+
+namespace game {
+
+EmitterRecord createEmitter(double radiusRange, double particleRotation, double initScale,
+                            double endScale, double initAlpha, double endAlpha,
+                            double particleDuration) {
+  return {radiusRange, particleRotation, initScale,       endScale,
+          initAlpha,   endAlpha,         particleDuration};
+}
+
+void emit(const EmitterRecord& e, engine::Group& group, double x, double y,
+          const std::string& image) {
+  auto& eng = engine::Engine::current();
+  auto& rnd = engine::random();
+  const double r = e.radiusRange;
+  // 1, 2. Start near the point, end anywhere in the square of side 2R around it.
+  const int startX = rnd.between(x - r / 4, x + r / 4);
+  const int startY = rnd.between(y - r / 4, y + r / 4);
+  const int endX = rnd.between(x - r, x + r);
+  const int endY = rnd.between(y - r, y + r);
+  // 3. The picture, on top of the group; no picture, no particle.
+  auto texture = eng.resources().texture(image);
+  if (!texture) return;
+  auto particle = std::make_shared<engine::Image>(texture, image);
+  particle->x = static_cast<float>(startX);
+  particle->y = static_cast<float>(startY);
+  group.insert(particle);
+  // 4, 5. Its final turn, first opacity and scale.
+  const int turn = rnd.between(1, e.particleRotation);
+  particle->alpha = static_cast<float>(e.initAlpha);
+  particle->setScale(static_cast<float>(e.initScale));
+  particle->rotation = 0;
+  // 6, 7. One flight, then it removes itself.
+  const float endScale = static_cast<float>(e.endScale);
+  engine::NodeRef weak = particle;
+  eng.tweens().to(particle,
+                  {.values = {{engine::TweenProp::X, static_cast<float>(endX)},
+                              {engine::TweenProp::Y, static_cast<float>(endY)},
+                              {engine::TweenProp::Rotation, static_cast<float>(turn)},
+                              {engine::TweenProp::XScale, endScale},
+                              {engine::TweenProp::YScale, endScale},
+                              {engine::TweenProp::Alpha, static_cast<float>(e.endAlpha)}},
+                   .timeMs = e.particleDuration,
+                   .easing = engine::easing::outQuad,
+                   .onComplete =
+                       [weak] {
+                         if (auto p = weak.lock()) p->removeSelf();
+                       }},
+                  eng.now());
+}
+
+}  // namespace game
