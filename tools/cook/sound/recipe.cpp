@@ -1,5 +1,6 @@
 #include "cook/sound/recipe.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -35,7 +36,12 @@ class Parser {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-      if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+      // A comment starts with '#' at the start of a word, so sharps (F#3) stay notes.
+      for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
+          line.erase(i);
+          break;
+        }
       std::istringstream words(line);
       std::vector<std::string> tokens;
       for (std::string w; words >> w;) tokens.push_back(w);
@@ -67,7 +73,7 @@ class Parser {
         if (t[2] == "loop") {
           r.loop = true;
           r.levelIsRms = true;
-          r.levelDb = -26;
+          r.levelDb = -28;
         } else {
           r.length = number(t[2], 0.05, 120, "length");
         }

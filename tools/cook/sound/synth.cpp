@@ -132,59 +132,76 @@ std::vector<float> renderVoice(const Layer& l, const VoiceParams& p) {
   const bool speaks = !l.formant[0].empty();
   static constexpr double kFormantGain[3] = {1.0, 0.7, 0.35};
   static constexpr double kFormantWidth[3] = {90, 110, 160};
-  for (std::size_t i = 0; i < n; ++i) {
-    const double t = i / kRate;
-    if (i % kControl == 0) {
-      for (std::size_t f = 0; f < filters.size(); ++f)
-        filters[f].set(l.filters[f].kind, l.filters[f].cutoff.at(t) * shift, l.filters[f].q);
-      if (speaks)
-        for (int k = 0; k < 3; ++k) {
-          const double hz = l.formant[k].at(t) * shift;
-          formants[k].set(FilterKind::Bandpass, hz, hz / kFormantWidth[k]);
-        }
-    }
-    double s = 0;
+  // Pitch, level and modulation change slowly next to the waveform: worked out once per block
+  // of kControl samples and joined by straight lines, which keeps long songs quick to make.
+  struct Controls {
+    double dt, amp, fm;
+  };
+  auto controls = [&](double t) {
+    Controls c{0, 0, 0};
     if (l.wave != Wave::None) {
       double midi = (p.midi >= 0 ? p.midi : l.pitch.at(t)) + l.bend.at(t) + p.detune;
       if (l.vibratoDepth > 0)
         midi += l.vibratoDepth * std::min(1.0, t / 0.15) * std::sin(2 * kPi * l.vibratoRate * t);
-      const double hz = 440 * std::exp2((midi - 69) / 12);
-      const double dt = std::min(hz / kRate, 0.5);
-      double ph = phase;
-      if (l.fmRatio > 0) {
-        ph += l.fmIndex.at(t) * std::sin(2 * kPi * modPhase) / (2 * kPi);
-        ph -= std::floor(ph);
-        modPhase += dt * l.fmRatio;
-        modPhase -= std::floor(modPhase);
-      }
-      s += l.waveLevel * oscillator(l.wave, ph, dt);
-      phase += dt;
-      phase -= std::floor(phase);
+      c.dt = std::min(440 * std::exp2((midi - 69) / 12) / kRate, 0.5);
     }
-    if (l.noise != Noise::None) {
-      const double w = rng.bipolar();
-      double v = w;
-      if (l.noise == Noise::Pink) {
-        pink[0] = 0.99765 * pink[0] + w * 0.0990460;
-        pink[1] = 0.96300 * pink[1] + w * 0.2965164;
-        pink[2] = 0.57000 * pink[2] + w * 1.0526913;
-        v = (pink[0] + pink[1] + pink[2] + w * 0.1848) * 0.25;
-      } else if (l.noise == Noise::Brown) {
-        brown = (brown + 0.02 * w) / 1.02;
-        v = brown * 3.5;
-      }
-      s += l.noiseLevel * v;
-    }
-    for (auto& f : filters) s = f.run(s);
-    if (speaks) {
-      double v = 0;
-      for (int k = 0; k < 3; ++k) v += kFormantGain[k] * formants[k].run(s);
-      s = v * 2;
-    }
-    double amp = envelopeAt(l.env, t, p.hold) * l.gain.at(t) * p.gain;
+    c.amp = envelopeAt(l.env, t, p.hold) * l.gain.at(t) * p.gain;
     if (l.tremoloDepth > 0)
-      amp *= 1 - l.tremoloDepth * (0.5 - 0.5 * std::cos(2 * kPi * l.tremoloRate * t));
-    out[i] = static_cast<float>(s * amp);
+      c.amp *= 1 - l.tremoloDepth * (0.5 - 0.5 * std::cos(2 * kPi * l.tremoloRate * t));
+    if (l.fmRatio > 0) c.fm = l.fmIndex.at(t) / (2 * kPi);
+    return c;
+  };
+  Controls now = controls(0);
+  for (std::size_t block = 0; block < n; block += kControl) {
+    const double t = block / kRate;
+    const Controls next = controls((block + kControl) / kRate);
+    for (std::size_t f = 0; f < filters.size(); ++f)
+      filters[f].set(l.filters[f].kind, l.filters[f].cutoff.at(t) * shift, l.filters[f].q);
+    if (speaks)
+      for (int k = 0; k < 3; ++k) {
+        const double hz = l.formant[k].at(t) * shift;
+        formants[k].set(FilterKind::Bandpass, hz, hz / kFormantWidth[k]);
+      }
+    const std::size_t blockEnd = std::min(n, block + kControl);
+    for (std::size_t i = block; i < blockEnd; ++i) {
+      const double u = static_cast<double>(i - block) / kControl;
+      const double dt = now.dt + (next.dt - now.dt) * u;
+      double s = 0;
+      if (l.wave != Wave::None) {
+        double ph = phase;
+        if (l.fmRatio > 0) {
+          ph += (now.fm + (next.fm - now.fm) * u) * std::sin(2 * kPi * modPhase);
+          ph -= std::floor(ph);
+          modPhase += dt * l.fmRatio;
+          modPhase -= std::floor(modPhase);
+        }
+        s += l.waveLevel * oscillator(l.wave, ph, dt);
+        phase += dt;
+        phase -= std::floor(phase);
+      }
+      if (l.noise != Noise::None) {
+        const double w = rng.bipolar();
+        double v = w;
+        if (l.noise == Noise::Pink) {
+          pink[0] = 0.99765 * pink[0] + w * 0.0990460;
+          pink[1] = 0.96300 * pink[1] + w * 0.2965164;
+          pink[2] = 0.57000 * pink[2] + w * 1.0526913;
+          v = (pink[0] + pink[1] + pink[2] + w * 0.1848) * 0.25;
+        } else if (l.noise == Noise::Brown) {
+          brown = (brown + 0.02 * w) / 1.02;
+          v = brown * 3.5;
+        }
+        s += l.noiseLevel * v;
+      }
+      for (auto& f : filters) s = f.run(s);
+      if (speaks) {
+        double v = 0;
+        for (int k = 0; k < 3; ++k) v += kFormantGain[k] * formants[k].run(s);
+        s = v * 2;
+      }
+      out[i] = static_cast<float>(s * (now.amp + (next.amp - now.amp) * u));
+    }
+    now = next;
   }
   return out;
 }
@@ -239,7 +256,7 @@ void echo(Audio& a, const Echo& e, bool circular) {
         const float delayed = line[pos];
         const float back = x + static_cast<float>(e.feedback) * delayed;
         line[pos] = back;
-        pos = (pos + 1) % d;
+        if (++pos == d) pos = 0;
         if (pass == 1) x += static_cast<float>(e.wet) * delayed;
       }
   }
@@ -252,7 +269,7 @@ class Comb {
     const float y = buf_[pos_];
     low_ = y * (1 - damp) + low_ * damp;
     buf_[pos_] = x + low_ * feedback;
-    pos_ = (pos_ + 1) % buf_.size();
+    if (++pos_ == buf_.size()) pos_ = 0;
     return y;
   }
 
@@ -268,7 +285,7 @@ class Allpass {
   float run(float x) {
     const float b = buf_[pos_];
     buf_[pos_] = x + b * 0.5f;
-    pos_ = (pos_ + 1) % buf_.size();
+    if (++pos_ == buf_.size()) pos_ = 0;
     return b - x;
   }
 
