@@ -24,7 +24,8 @@ std::string takeError(GError* error) {
 
 }  // namespace
 
-Svg::Svg(const std::filesystem::path& path) : path_(path), handle_(std::make_unique<Handle>()) {
+Svg::Svg(const std::filesystem::path& path, const std::string& css)
+    : path_(path), handle_(std::make_unique<Handle>()) {
   if (!std::filesystem::exists(path)) throw std::runtime_error(path.string() + ": file not found");
   GError* error = nullptr;
   GFile* file = g_file_new_for_path(path.c_str());
@@ -33,6 +34,10 @@ Svg::Svg(const std::filesystem::path& path) : path_(path), handle_(std::make_uni
   if (!handle_->rsvg)
     throw std::runtime_error(path.string() + ": not a valid SVG: " + takeError(error));
   rsvg_handle_set_dpi(handle_->rsvg, 96);
+  if (!css.empty() &&
+      !rsvg_handle_set_stylesheet(handle_->rsvg, reinterpret_cast<const guint8*>(css.data()),
+                                  css.size(), &error))
+    throw std::runtime_error(path.string() + ": style sheet refused: " + takeError(error));
   gboolean hasW = FALSE, hasH = FALSE, hasViewBox = FALSE;
   RsvgLength w{}, h{};
   RsvgRectangle viewBox{};

@@ -21,7 +21,8 @@ struct Box {
 class Svg {
  public:
   // Throws std::runtime_error naming the file if it is missing, broken or has no size.
-  explicit Svg(const std::filesystem::path& path);
+  // `css` is added to the file's own style sheet (e.g. to hide some groups).
+  explicit Svg(const std::filesystem::path& path, const std::string& css = {});
   ~Svg();
   Svg(const Svg&) = delete;
   Svg& operator=(const Svg&) = delete;
