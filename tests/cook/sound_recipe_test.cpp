@@ -67,6 +67,7 @@ pattern A
   keys C4:maj - - . | F#3 Bb3+D4 - .
   drum x . o .      | x . x .
   drum x x          # a row may go on over several lines
+  keys . C5
 end
 pattern B
   keys C4 . . . . . . . . .
@@ -81,18 +82,19 @@ play A B^2 A
   const Pattern& a = r.patterns[0];
   EXPECT_EQ(a.steps, 10);
   const auto& keys = a.rows.at("keys");
-  ASSERT_EQ(keys.size(), 3u);
+  ASSERT_EQ(keys.size(), 4u);
   EXPECT_EQ(keys[0].pitches, (std::vector<double>{60, 64, 67}));
   EXPECT_EQ(keys[0].steps, 3);                            // C4 held by two '-'
   EXPECT_EQ(keys[1].pitches, (std::vector<double>{54}));  // '#' inside a word is a sharp
   EXPECT_EQ(keys[2].step, 5);
   EXPECT_EQ(keys[2].pitches, (std::vector<double>{58, 62}));
   EXPECT_EQ(keys[2].steps, 2);
+  EXPECT_EQ(keys[3].step, 9);
   const auto& drum = a.rows.at("drum");
-  ASSERT_EQ(drum.size(), 5u);
+  ASSERT_EQ(drum.size(), 6u);
   EXPECT_TRUE(drum[0].pitches.empty());
   EXPECT_DOUBLE_EQ(drum[1].velocity, 0.5);
-  EXPECT_EQ(drum[4].step, 9);
+  EXPECT_EQ(drum[5].step, 9);
   ASSERT_EQ(r.play.size(), 3u);
   EXPECT_EQ(r.play[1].pattern, 1);
   EXPECT_EQ(r.play[1].transpose, 2);

@@ -343,11 +343,14 @@ class Parser {
       if (t.empty()) continue;
       if (t[0] == "end") {
         if (lengths.empty()) fail("pattern '" + name + "' is empty");
+        std::string longest;
+        for (const auto& [inst, len] : lengths)
+          if (len == p.steps) longest = inst;
         for (const auto& [inst, len] : lengths)
           if (len != p.steps) {
             std::ostringstream m;
             m << "pattern '" << name << "': row '" << inst << "' has " << len << " steps but '"
-              << lengths.begin()->first << "' has " << lengths.begin()->second;
+              << longest << "' has " << p.steps;
             fail(m.str());
           }
         return p;
