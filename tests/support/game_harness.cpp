@@ -52,7 +52,8 @@ void GameHarness::drag(engine::Point from, engine::Point to, int steps, int id, 
   for (int i = 1; i <= steps; ++i) {
     engine().advanceFrame();
     const float t = static_cast<float>(i) / steps;
-    touch(engine::TouchPhase::Moved, from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, id);
+    touch(engine::TouchPhase::Moved, from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
+          id);
   }
   if (lift) {
     engine().advanceFrame();
@@ -83,8 +84,8 @@ void walk(const engine::Node& node, const std::function<bool(const engine::Node&
 }
 }  // namespace
 
-std::vector<engine::Node*> GameHarness::findAll(const std::function<bool(const engine::Node&)>& match,
-                                                const engine::Node* root) {
+std::vector<engine::Node*> GameHarness::findAll(
+    const std::function<bool(const engine::Node&)>& match, const engine::Node* root) {
   std::vector<engine::Node*> out;
   walk(root ? *root : engine().stage(), match, out);
   return out;

@@ -1,0 +1,214 @@
+#include "engine/scene/scene_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_fixture.hpp"
+
+namespace {
+
+using engine::ScenePhase;
+using engine::Transition;
+
+std::vector<std::string> gLog;
+
+// A scene that logs its events and, like the game's scenes, keeps state across visits.
+class LoggingScene : public engine::Scene {
+ public:
+  int visits = 0;
+  std::shared_ptr<engine::Rect> button;
+  int touches = 0;
+  std::string calledOperation;
+  void create(engine::Group& view) override {
+    gLog.push_back(name() + ".create");
+    ++visits;
+    button = std::make_shared<engine::Rect>(100, 100);
+    button->x = 480;
+    button->y = 360;
+    button->setTouchListener([this](const engine::TouchEvent& e) {
+      if (e.phase == engine::TouchPhase::Began) ++touches;
+      return true;
+    });
+    view.insert(button);
+  }
+  void show(ScenePhase p) override {
+    gLog.push_back(name() + (p == ScenePhase::Will ? ".show1" : ".show2"));
+  }
+  void hide(ScenePhase p) override {
+    gLog.push_back(name() + (p == ScenePhase::Will ? ".hide1" : ".hide2"));
+  }
+  void destroy() override { gLog.push_back(name() + ".destroy"); }
+  bool call(const std::string& op) override {
+    calledOperation = op;
+    return true;
+  }
+};
+
+// An overlay with a small object of its own in a corner.
+class CornerOverlay : public LoggingScene {
+ public:
+  void create(engine::Group& view) override {
+    LoggingScene::create(view);
+    button->x = 50;
+    button->y = 50;
+  }
+  void hide(ScenePhase p) override {
+    LoggingScene::hide(p);
+    if (p == ScenePhase::Will && parentScene()) parentScene()->call("iniciapuzzle");
+  }
+};
+
+struct SceneManagerTest : EngineFixture {
+  LoggingScene *a = nullptr, *b = nullptr;
+  CornerOverlay* overlay = nullptr;
+  void SetUp() override {
+    EngineFixture::SetUp();
+    gLog.clear();
+    auto sa = std::make_unique<LoggingScene>();
+    auto sb = std::make_unique<LoggingScene>();
+    auto so = std::make_unique<CornerOverlay>();
+    a = sa.get();
+    b = sb.get();
+    overlay = so.get();
+    engine->scenes().add("a", std::move(sa));
+    engine->scenes().add("b", std::move(sb));
+    engine->scenes().add("over", std::move(so));
+  }
+  engine::SceneManager& scenes() { return engine->scenes(); }
+};
+
+TEST_F(SceneManagerTest, ChangeWithoutTransitionRunsEveryStepAtOnceInOrder) {
+  scenes().gotoScene("a");
+  gLog.clear();
+  scenes().gotoScene("b");
+  EXPECT_EQ(gLog, (std::vector<std::string>{"b.create", "a.hide1", "b.show1", "a.hide2",
+                                            "a.destroy", "b.show2"}));
+  EXPECT_EQ(scenes().currentName(), "b");
+  EXPECT_EQ(scenes().previousName(), "a");
+  EXPECT_EQ(a->view(), nullptr);
+}
+
+TEST_F(SceneManagerTest, FadeRunsTheSecondPhasesWhenItEnds) {
+  scenes().gotoScene("a");
+  gLog.clear();
+  scenes().gotoScene("b", Transition::fade(300));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"b.create", "a.hide1", "b.show1"}));
+  EXPECT_TRUE(scenes().inTransition());
+  EXPECT_EQ(scenes().currentName(), "b");  // the arriving scene, during the change
+  advance(100);
+  EXPECT_LT(a->view()->alpha, 1);
+  EXPECT_FLOAT_EQ(b->view()->alpha, 0);
+  advance(250);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"b.create", "a.hide1", "b.show1", "a.hide2",
+                                            "a.destroy", "b.show2"}));
+  EXPECT_FLOAT_EQ(b->view()->alpha, 1);
+  EXPECT_FALSE(scenes().inTransition());
+}
+
+TEST_F(SceneManagerTest, RecyclingRebuildsTheViewWhileSceneStateSurvives) {
+  scenes().gotoScene("a");
+  scenes().gotoScene("b");
+  scenes().gotoScene("a");
+  EXPECT_EQ(a->visits, 2);
+  EXPECT_NE(a->view(), nullptr);
+  EXPECT_EQ(b->view(), nullptr);
+  EXPECT_EQ(engine->stage().numChildren(), 1);
+}
+
+TEST_F(SceneManagerTest, UnknownSceneLeavesTheCurrentOneAsItIs) {
+  scenes().gotoScene("a");
+  gLog.clear();
+  EXPECT_FALSE(scenes().gotoScene("nowhere"));
+  EXPECT_TRUE(gLog.empty());
+  EXPECT_EQ(scenes().currentName(), "a");
+}
+
+TEST_F(SceneManagerTest, ChangeStartedDuringAChangeFinishesTheFirstOne) {
+  scenes().gotoScene("a");
+  scenes().gotoScene("b", Transition::fade(300));
+  advance(50);
+  gLog.clear();
+  scenes().gotoScene("a", Transition::fade(300));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"a.hide2", "a.destroy", "b.show2", "a.create",
+                                            "b.hide1", "a.show1"}));
+  advance(400);
+  EXPECT_EQ(scenes().currentName(), "a");
+  EXPECT_EQ(b->view(), nullptr);
+  EXPECT_EQ(engine->stage().numChildren(), 1);
+}
+
+TEST_F(SceneManagerTest, ModalOverlaySwallowsTouchesThatMissItsObjects) {
+  scenes().gotoScene("a");
+  scenes().showOverlay("over", true);
+  engine->touch(engine::TouchPhase::Began, 480, 360, 1);
+  EXPECT_EQ(a->touches, 0);
+  engine->touch(engine::TouchPhase::Ended, 480, 360, 1);
+  engine->touch(engine::TouchPhase::Began, 50, 50, 1);
+  EXPECT_EQ(overlay->touches, 1);
+  EXPECT_EQ(scenes().overlay(), overlay);
+  EXPECT_TRUE(scenes().overlayModal());
+}
+
+TEST_F(SceneManagerTest, NonModalOverlayLetsMissesThrough) {
+  scenes().gotoScene("a");
+  scenes().showOverlay("over", false);
+  engine->touch(engine::TouchPhase::Began, 480, 360, 1);
+  EXPECT_EQ(a->touches, 1);
+  EXPECT_EQ(overlay->touches, 0);
+}
+
+TEST_F(SceneManagerTest, OverlayFadesInThenCallsTheSceneBeneathWhenHidden) {
+  scenes().gotoScene("a");
+  gLog.clear();
+  scenes().showOverlay("over", true, Transition::fade(200));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"over.create", "over.show1"}));
+  advance(250);
+  EXPECT_EQ(gLog.back(), "over.show2");
+  scenes().hideOverlay(Transition::fade(200));
+  EXPECT_EQ(a->calledOperation, "iniciapuzzle");
+  EXPECT_EQ(scenes().overlay(), nullptr);  // the scene beneath takes touches at once
+  advance(250);
+  EXPECT_EQ(gLog.back(), "over.destroy");
+  EXPECT_EQ(overlay->view(), nullptr);
+  scenes().showOverlay("over", true);
+  EXPECT_EQ(overlay->visits, 2);  // built afresh
+}
+
+TEST_F(SceneManagerTest, OverlayIsHiddenWithTheSceneBeneath) {
+  scenes().gotoScene("a");
+  scenes().showOverlay("over", true);
+  gLog.clear();
+  scenes().gotoScene("b", Transition::fade(300));
+  ASSERT_GE(gLog.size(), 3u);
+  EXPECT_EQ(gLog[0], "over.hide1");
+  EXPECT_EQ(gLog[1], "over.hide2");
+  EXPECT_EQ(gLog[2], "over.destroy");
+  EXPECT_EQ(scenes().overlay(), nullptr);
+  advance(400);
+  EXPECT_EQ(engine->stage().numChildren(), 1);
+}
+
+TEST_F(SceneManagerTest, OwnTimersAndTweensAreTheScenesOwn) {
+  scenes().gotoScene("a");
+  scenes().gotoScene("b");
+  scenes().gotoScene("a");
+  int fired = 0;
+  a->after(100, [&] { ++fired; });
+  b->after(100, [&] { ++fired; });
+  a->cancelAllTimers();
+  advance(200);
+  EXPECT_EQ(fired, 1);
+  auto inA = a->button;
+  auto elsewhere = std::make_shared<engine::Group>();
+  engine->stage().insert(elsewhere);
+  a->to(inA, {.values = {{engine::TweenProp::X, 0}}, .timeMs = 1000});
+  a->to(elsewhere, {.values = {{engine::TweenProp::X, 100}}, .timeMs = 100});
+  a->cancelViewTweens();
+  advance(200);
+  EXPECT_FLOAT_EQ(inA->x, 480);
+  EXPECT_FLOAT_EQ(elsewhere->x, 100);
+}
+
+}  // namespace
