@@ -6,16 +6,8 @@ namespace game {
 
 // While the scenes are being written, a build may lack some of them: those are weak here and
 // simply not registered (going to them prints a clear error).
-__attribute__((weak)) std::unique_ptr<engine::Scene> makeKivarn();
-__attribute__((weak)) std::unique_ptr<engine::Scene> makeSplash();
-__attribute__((weak)) std::unique_ptr<engine::Scene> makeIntro();
-__attribute__((weak)) std::unique_ptr<engine::Scene> makeExitMenu();
-__attribute__((weak)) std::unique_ptr<engine::Scene> makeMenuJuego();
-__attribute__((weak)) std::unique_ptr<engine::Scene> makePuzzle(int n);
 __attribute__((weak)) std::unique_ptr<engine::Scene> makeMosaicos();
-__attribute__((weak)) std::unique_ptr<engine::Scene> makeSelecLevel();
 __attribute__((weak)) std::unique_ptr<engine::Scene> makeParejas();
-__attribute__((weak)) std::unique_ptr<engine::Scene> makeCelebration();
 
 void registerScenes(engine::SceneManager& scenes) {
   auto add = [&scenes](const std::string& name, std::unique_ptr<engine::Scene> (*make)()) {
