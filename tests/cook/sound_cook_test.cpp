@@ -2,6 +2,7 @@
 // 44.1 kHz with the right channels, length, level and edges; songs loop; the producer's jobs
 // write the files and report bad recipes by file and line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -182,7 +183,9 @@ TEST(SoundCook, EverySoundDecodesAndKeepsItsBudget) {
       lengths[name] = m.seconds;
     } else {
       EXPECT_LT(m.edge, 0.03) << "a click at the start or the end";
-      EXPECT_NEAR(m.peakDb, -3, 1.5);
+      // Peaks near -3 dBFS; a few hissing or piercing ones a little lower, never much.
+      EXPECT_GE(recipe.levelDb, -6);
+      EXPECT_NEAR(m.peakDb, recipe.levelDb, 1.5);
       effectRms += m.rmsDb / (kEffects.size() + kVoices.size());
     }
   }

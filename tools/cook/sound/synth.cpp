@@ -394,7 +394,7 @@ void renderSong(Audio& a, const Recipe& r) {
   }
   for (const Layer& l : r.layers) {
     VoiceParams p;
-    p.hold = l.hold >= 0 ? l.hold : r.length - l.env.release;
+    p.hold = l.hold >= 0 ? l.hold : std::max(0.0, r.length - l.env.release);
     p.seed = l.seed;
     playLayer(a, l, p, std::lround(l.start * kRate), 1.0, true);
   }
