@@ -4,12 +4,19 @@
 #include <mpg123.h>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
 namespace cook {
 
+namespace {
+// LAME fills some shared tables the first time it is set up; the cook encodes on several threads.
+std::mutex lameSetup;
+}  // namespace
+
 std::vector<unsigned char> encodeMp3(const Audio& audio) {
+  std::unique_lock setup(lameSetup);
   std::unique_ptr<lame_global_flags, decltype(&lame_close)> lame(lame_init(), &lame_close);
   if (!lame) throw std::runtime_error("mp3: the encoder could not start");
   const bool stereo = audio.channels == 2;
@@ -22,6 +29,7 @@ std::vector<unsigned char> encodeMp3(const Audio& audio) {
   lame_set_bWriteVbrTag(lame.get(), 1);  // the Info frame carries delay and padding: gapless loops
   lame_set_write_id3tag_automatic(lame.get(), 0);
   if (lame_init_params(lame.get()) < 0) throw std::runtime_error("mp3: bad encoder settings");
+  setup.unlock();
 
   const int frames = static_cast<int>(audio.frames());
   std::vector<unsigned char> out(static_cast<std::size_t>(1.25 * frames + 7200 + 16384));

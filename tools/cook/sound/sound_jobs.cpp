@@ -15,6 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Part of every sound job's stamp: bump it when the synthesiser or the encoder changes what it
+// writes, so every mp3 is made again.
+constexpr const char* kSoundVersion = "sound 2";
+
 void cookSound(const fs::path& recipeFile, const fs::path& outFile) {
   const Recipe recipe = loadRecipe(recipeFile);
   const std::vector<unsigned char> bytes = encodeMp3(render(recipe));
@@ -50,7 +54,7 @@ std::vector<Job> soundJobs(const Paths& paths) {
     job.name = output.generic_string();
     job.inputs = {recipe};
     job.outputs = {output};
-    job.version = "sound 1";
+    job.version = kSoundVersion;
     const auto& same = byName[name];
     if (same.size() > 1) {
       const std::string message = recipe.string() + ": another recipe makes the same " + job.name +
