@@ -21,19 +21,26 @@ float Curve::evaluate(float s) const {
   }
   if (s <= 0 || s >= 1) return s;  // exact end points
   // B(p) = 3(1-p)^2 p c1 + 3(1-p) p^2 c2 + p^3, for x and for y. x(p) is monotone because the
-  // x handles are within 0..1, so bisection finds the unique p with x(p) = s.
+  // x handles are within 0..1, so there is one p with x(p) = s: Newton steps, falling back to
+  // bisection of the bracket whenever a step would leave it.
   auto bezier = [](float p, float c1, float c2) {
     float q = 1 - p;
     return 3 * q * q * p * c1 + 3 * q * p * p * c2 + p * p * p;
   };
-  float x1 = std::clamp(cx1, 0.0f, 1.0f), x2 = std::clamp(cx2, 0.0f, 1.0f);
+  const float x1 = std::clamp(cx1, 0.0f, 1.0f), x2 = std::clamp(cx2, 0.0f, 1.0f);
   float lo = 0, hi = 1, p = s;
-  for (int i = 0; i < 30; ++i) {
-    p = 0.5f * (lo + hi);
-    if (bezier(p, x1, x2) < s) lo = p;
+  for (int i = 0; i < 24; ++i) {
+    const float x = bezier(p, x1, x2) - s;
+    if (std::abs(x) < 1e-7f) break;
+    if (x < 0) lo = p;
     else hi = p;
+    const float q = 1 - p;
+    const float slope = 3 * q * q * x1 + 6 * q * p * (x2 - x1) + 3 * p * p * (1 - x2);
+    float next = slope > 1e-6f ? p - x / slope : -1;
+    if (!(next > lo && next < hi)) next = 0.5f * (lo + hi);
+    p = next;
   }
-  return bezier(0.5f * (lo + hi), cy1, cy2);
+  return bezier(p, cy1, cy2);
 }
 
 int Timeline::stride() const {

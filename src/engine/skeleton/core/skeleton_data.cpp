@@ -531,8 +531,11 @@ std::shared_ptr<const SkeletonData> parseSkeletonData(std::string_view text, con
     return data;
   } catch (const Failure& f) {
     error = f.message;
-  } catch (const json::exception& e) {  // parse errors carry the byte position
-    error = e.what();
+  } catch (const json::exception& e) {  // "parse error at line L, column C: ..."
+    std::string_view what = e.what();
+    if (!what.empty() && what.front() == '[' && what.find("] ") != std::string_view::npos)
+      what.remove_prefix(what.find("] ") + 2);
+    error = std::string(what);
   } catch (const std::exception& e) {
     error = e.what();
   }

@@ -142,6 +142,29 @@ TEST(Curve, EvaluatesLinearSteppedAndBezier) {
   EXPECT_FLOAT_EQ(ease.evaluate(1), 1);
 }
 
+TEST(Curve, MatchesADenseSolveForExtremeHandles) {
+  // Flat ends (cx 0 or 1) make the Newton slope vanish; the bisection fallback must still land.
+  const Curve curves[] = {{Curve::Type::Bezier, 0, 0, 0, 1},    {Curve::Type::Bezier, 1, 0, 1, 1},
+                          {Curve::Type::Bezier, 1, 0, 0, 1},    {Curve::Type::Bezier, 0, 1, 1, 0},
+                          {Curve::Type::Bezier, 0.9f, -1, 0.1f, 2}, {Curve::Type::Bezier, 0.5f, 0.5f, 0.5f, 0.5f}};
+  auto bezier = [](double p, double c1, double c2) {
+    double q = 1 - p;
+    return 3 * q * q * p * c1 + 3 * q * p * p * c2 + p * p * p;
+  };
+  for (const Curve& c : curves) {
+    for (int i = 1; i < 20; ++i) {
+      const double s = i / 20.0;
+      double lo = 0, hi = 1;  // reference: bisection in double precision
+      for (int k = 0; k < 100; ++k) {
+        double m = (lo + hi) / 2;
+        (bezier(m, c.cx1, c.cx2) < s ? lo : hi) = m;
+      }
+      EXPECT_NEAR(c.evaluate(static_cast<float>(s)), bezier(lo, c.cy1, c.cy2), 2e-4)
+          << c.cx1 << " " << c.cy1 << " " << c.cx2 << " " << c.cy2 << " at " << s;
+    }
+  }
+}
+
 TEST(SkeletonData, ReadsCurveSpellings) {
   std::string error;
   auto data = parseSkeletonData(R"({"bones":[{"name":"root"}],"animations":{"a":{"bones":{"root":{
