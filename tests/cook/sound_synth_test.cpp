@@ -126,6 +126,29 @@ TEST(SoundSynth, FiltersShapeTheSound) {
   EXPECT_LT(crossings(first) * 3, crossings(last));
 }
 
+TEST(SoundSynth, WavesPlayTheirPitchAndGlide) {
+  // Every wave crosses zero twice a period: A4 gives 880 crossings a second, A5 twice that.
+  for (const char* wave : {"sine", "triangle", "saw", "square"}) {
+    SCOPED_TRACE(wave);
+    const Audio a = renderText(std::string("sound mono 1\nlayer\n  wave ") + wave +
+                               "\n  pitch 0:A4 0.5:A4 0.6:A5\nend\n");
+    Audio steady{1, {a.samples.begin() + 4410, a.samples.begin() + 22050}};
+    Audio high{1, {a.samples.begin() + 30870, a.samples.end() - 4410}};
+    EXPECT_NEAR(crossings(steady) * kSampleRate, 880, 15);
+    EXPECT_NEAR(crossings(high) * kSampleRate, 1760, 25);
+  }
+}
+
+TEST(SoundSynth, VowelsOpenAndClose) {
+  // "a" has its first formant far above "u": the same buzz sounds brighter through it.
+  auto vowel = [](const char* v) {
+    return crossings(renderText(std::string("sound mono 0.5\nlayer\n  wave saw\n  pitch 150\n"
+                                            "  vowel ") +
+                                v + "\nend\n"));
+  };
+  EXPECT_GT(vowel("a"), vowel("u") * 1.5);
+}
+
 const char* kSong = R"(sound stereo loop
 level rms -20
 tempo 120 2

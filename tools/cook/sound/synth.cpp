@@ -82,7 +82,7 @@ double oscillator(Wave wave, double phase, double dt) {
     case Wave::Sine:
       return std::sin(2 * kPi * phase);
     case Wave::Triangle:
-      return 1 - 4 * std::abs(phase - 0.5) + 0;  // -1..1
+      return 1 - 4 * std::abs(phase - 0.5);
     case Wave::Saw:
       return 2 * phase - 1 - polyBlep(phase, dt);
     case Wave::Square: {
