@@ -3,7 +3,6 @@
 #include <map>
 
 #include "engine/app/engine.hpp"
-#if __has_include("engine/skeleton/core/animation_state.hpp")
 #include "engine/skeleton/core/animation_state.hpp"
 #include "engine/skeleton/core/atlas.hpp"
 #include "engine/skeleton/core/skeleton.hpp"
@@ -146,45 +145,3 @@ void Figure::updateWorldTransform() {
 }
 
 }  // namespace engine
-#else
-// The animation state is still being written: no figures yet.
-namespace engine {
-struct Figure::Impl {};
-Figure::~Figure() = default;
-std::shared_ptr<Figure> Figure::load(Engine& engine, const std::string&, const std::string&,
-                                     const std::string& json, const std::string&) {
-  engine.resources().report(json, "figures are not available in this build yet");
-  return nullptr;
-}
-void Figure::setScale(float, float) {}
-float Figure::scaleX() const {
-  return 1;
-}
-float Figure::scaleY() const {
-  return 1;
-}
-bool Figure::setSkin(const std::string&) {
-  return false;
-}
-void Figure::setDefaultMix(float) {}
-void Figure::setMix(const std::string&, const std::string&, float) {}
-float Figure::mix(const std::string&, const std::string&) const {
-  return 0;
-}
-bool Figure::setAnimation(int, const std::string&, bool) {
-  return false;
-}
-bool Figure::addAnimation(int, const std::string&, bool, float) {
-  return false;
-}
-bool Figure::hasAnimation(const std::string&) const {
-  return false;
-}
-std::string Figure::currentAnimation(int) const {
-  return {};
-}
-void Figure::update(float) {}
-void Figure::apply() {}
-void Figure::updateWorldTransform() {}
-}  // namespace engine
-#endif
