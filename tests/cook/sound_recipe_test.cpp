@@ -102,6 +102,11 @@ play A B^2 A
   EXPECT_DOUBLE_EQ(r.length, 30 * 0.25);
 }
 
+TEST(SoundRecipe, ReadsWindowsLineEnds) {
+  const Recipe r = parseRecipe("sound mono 1\r\nlayer\r\n  noise pink\r\nend\r\n", "crlf.sound");
+  EXPECT_EQ(r.layers.size(), 1u);
+}
+
 TEST(SoundRecipe, NoteNames) {
   const std::pair<const char*, double> cases[] = {
       {"C4", 60}, {"A4", 69}, {"F#3", 54}, {"Bb2", 46}, {"C0", 12}, {"B8", 119},

@@ -36,6 +36,7 @@ class Parser {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // recipes saved on Windows
       // A comment starts with '#' at the start of a word, so sharps (F#3) stay notes.
       for (size_t i = 0; i < line.size(); ++i)
         if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
