@@ -9,7 +9,7 @@
 
 namespace cook {
 
-// Throws after drawing the rest if some figure's files are missing or broken.
+// A figure whose files are missing or broken gets a row saying so; the sheet is still written.
 void writeContactSheet(const std::vector<FigureFiles>& figures, const std::filesystem::path& out,
                        const std::filesystem::path& sheet, const std::filesystem::path& rigsDir);
 

@@ -83,6 +83,19 @@ bool sample(const json& keys, double t, const std::vector<std::pair<const char*,
   return true;
 }
 
+// Straight-alpha "over" of one pixel.
+void blendOver(std::uint8_t* d, const std::uint8_t* src) {
+  if (src[3] == 0) return;
+  if (src[3] == 255) {
+    std::copy_n(src, 4, d);
+    return;
+  }
+  const float sa = src[3] / 255.f, da = d[3] / 255.f, oa = sa + da * (1 - sa);
+  for (int c = 0; c < 3; ++c)
+    d[c] = static_cast<std::uint8_t>((src[c] * sa + d[c] * da * (1 - sa)) / oa + 0.5f);
+  d[3] = static_cast<std::uint8_t>(oa * 255.f + 0.5f);
+}
+
 }  // namespace
 
 PreviewFigure loadPreview(const fs::path& atlasFile, const fs::path& jsonFile) {
@@ -277,16 +290,14 @@ void drawPreview(const PreviewFigure& fig, Image& canvas, double X, double Y, do
     const int px1 = std::min(canvas.width - 1, static_cast<int>(std::ceil(maxX)));
     const int py0 = std::max(0, static_cast<int>(std::floor(minY)));
     const int py1 = std::min(canvas.height - 1, static_cast<int>(std::ceil(maxY)));
-    Image pixel(1, 1);
     for (int py = py0; py <= py1; ++py)
       for (int px = px0; px <= px1; ++px) {
         const double qx = px + 0.5 - bl.first, qy = py + 0.5 - bl.second;
         const double s = (qx * fy - qy * fx) / det, t = (ex * qy - ey * qx) / det;
         if (s < 0 || s >= 1 || t < 0 || t >= 1) continue;
-        const int ix = r.x + static_cast<int>(s * r.w);
-        const int iy = r.y + r.h - 1 - static_cast<int>(t * r.h);
-        std::copy_n(fig.page.at(ix, iy), 4, pixel.at(0, 0));
-        drawOver(canvas, pixel, px, py);
+        const int ix = r.x + std::min(r.w - 1, static_cast<int>(s * r.w));
+        const int iy = r.y + r.h - 1 - std::min(r.h - 1, static_cast<int>(t * r.h));
+        blendOver(canvas.at(px, py), fig.page.at(ix, iy));
       }
   }
 }
