@@ -17,7 +17,7 @@ namespace {
 
 // Part of every sound job's stamp: bump it when the synthesiser or the encoder changes what it
 // writes, so every mp3 is made again.
-constexpr const char* kSoundVersion = "sound 2";
+constexpr const char* kSoundVersion = "sound 3";
 
 void cookSound(const fs::path& recipeFile, const fs::path& outFile) {
   const Recipe recipe = loadRecipe(recipeFile);

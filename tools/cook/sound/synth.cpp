@@ -294,11 +294,12 @@ class Allpass {
   std::size_t pos_ = 0;
 };
 
-// A small room: four damped combs into two all-passes, a few samples longer on the right.
+// A small room: eight damped combs into four all-passes, a few samples longer on the right. Fewer
+// combs ring like a metal box; these lengths share no common factors, so their echoes smear.
 void reverb(Audio& a, const Reverb& r, bool circular) {
   if (r.wet <= 0) return;
-  static constexpr std::size_t kCombs[] = {1116, 1188, 1277, 1356};
-  static constexpr std::size_t kAllpasses[] = {556, 441};
+  static constexpr std::size_t kCombs[] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+  static constexpr std::size_t kAllpasses[] = {556, 441, 341, 225};
   const double scale = 0.5 + 0.7 * r.size;
   const auto feedback = static_cast<float>(0.70 + 0.25 * r.size);
   const std::size_t frames = a.frames();
@@ -310,7 +311,7 @@ void reverb(Audio& a, const Reverb& r, bool circular) {
     for (auto n : kAllpasses) passes.emplace_back(n + 13 * c);
     for (int pass = circular ? 0 : 1; pass < 2; ++pass)
       for (std::size_t i = 0; i < frames; ++i) {
-        const float x = dry[i * a.channels + c] * 0.25f;
+        const float x = dry[i * a.channels + c] * 0.125f;
         float y = 0;
         for (auto& comb : combs) y += comb.run(x, feedback, 0.3f);
         for (auto& ap : passes) y = ap.run(y);
