@@ -1,10 +1,18 @@
 #include "support/game_harness.hpp"
 
+#include <gtest/gtest.h>
+
 #include "engine/display/drawables.hpp"
 
 namespace testing_support {
 
+namespace {
+int gLiveHarnesses = 0;
+}
+
 GameHarness::GameHarness(HarnessOptions options) {
+  // The game's globals are shared: two games at once would tread on each other.
+  if (++gLiveHarnesses > 1) ADD_FAILURE() << "a second game started while another one runs";
   game::resetGlobals();
   game::LaunchOptions launch;
   launch.engine.headless = true;
@@ -21,7 +29,10 @@ GameHarness::GameHarness(HarnessOptions options) {
   app_->start();
 }
 
-GameHarness::~GameHarness() = default;
+GameHarness::~GameHarness() {
+  app_.reset();
+  --gLiveHarnesses;
+}
 
 void GameHarness::advance(double ms) {
   const double target = now() + ms;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "engine/resources/resources.hpp"
@@ -115,7 +116,8 @@ void Audio::playStream(const std::string& file, bool loop, double fadeInMs) {
   record(file, loop, true);
   streams_.push_back({file, loop, now_(), length});
   if (mode_ != Mode::Play || muted_) return;
-  const int fade = static_cast<int>(fadeInMs);
+  // A song starting from silence fades in over a few ms at least, so it never clicks.
+  const int fade = std::max(10, static_cast<int>(fadeInMs));
   if (!Mix_PlayingMusic()) {
     if (music_) Mix_FreeMusic(music_);
     music_ = Mix_LoadMUS(resources_.path(file).string().c_str());

@@ -45,8 +45,10 @@ void ScrollView::scrollTo(float position, double timeMs) {
 void ScrollView::takeFocus(const TouchEvent& event) {
   engine_.tweens().cancelTarget(content_.get());
   engine_.touches().setFocus(shared_from_this(), event.id);
+  // The drag counts from where the touch began, so the row follows the finger at once.
   dragStartPosition_ = content_->x;
-  dragStartX_ = event.x;
+  dragStartX_ = event.xStart;
+  content_->x = clamp(dragStartPosition_ + (event.x - dragStartX_));
 }
 
 bool ScrollView::onTouch(const TouchEvent& e) {
