@@ -6,7 +6,6 @@ namespace game {
 
 // While the scenes are being written, a build may lack some of them: those are weak here and
 // simply not registered (going to them prints a clear error).
-__attribute__((weak)) std::unique_ptr<engine::Scene> makeParejas();
 
 void registerScenes(engine::SceneManager& scenes) {
   auto add = [&scenes](const std::string& name, std::unique_ptr<engine::Scene> (*make)()) {
