@@ -59,6 +59,24 @@ std::vector<fs::path> assetFigures() {
 
 constexpr int kMargin = 40;  // room for parts that move past the SVG's edge
 
+// `posed` holds the setup pose with the root at (root + kMargin). The silhouette, centred at
+// root - snap, must hold every pixel of it and reach only a few pixels beyond.
+void expectSilhouetteFits(const cook::Rig& rig, const cook::Image& posed, const fs::path& file) {
+  const cook::Image sil = cook::readImage(file);
+  EXPECT_EQ(sil.width % 2, 0);
+  EXPECT_EQ(sil.height % 2, 0);
+  const double left = rig.rootX - rig.snap->first - sil.width / 2.0 + kMargin;
+  const double top = rig.rootY - rig.snap->second - sil.height / 2.0 + kMargin;
+  cook::Image placed(posed.width, posed.height);
+  cook::drawOver(placed, sil, int(std::lround(left)), int(std::lround(top)));
+  const Comparison s = compare(posed, placed);
+  EXPECT_EQ(s.onlyA, 0) << "pose pixels outside the silhouette";
+  const std::uint8_t any[4] = {0, 0, 0, 255};
+  const cook::Image grown = cook::grownMask(posed, 4, any, 127);
+  EXPECT_EQ(compare(placed, grown).onlyA, 0) << "silhouette reaches far beyond the pose";
+  EXPECT_GT(s.onlyB, 0) << "silhouette not grown";
+}
+
 }  // namespace
 
 TEST(FigurePose, EveryCookedFigureRedrawsItsSvgAndFitsItsSilhouette) {
@@ -97,21 +115,7 @@ TEST(FigurePose, EveryCookedFigureRedrawsItsSvgAndFitsItsSilhouette) {
 
     if (!files.silhouette) continue;
     ASSERT_TRUE(rig.snap);
-    const cook::Image sil = cook::readImage(out / *files.silhouette);
-    EXPECT_EQ(sil.width % 2, 0);
-    EXPECT_EQ(sil.height % 2, 0);
-    // The silhouette is centred at root - snap: put it there on the posed canvas.
-    const double left = rig.rootX - rig.snap->first - sil.width / 2.0 + kMargin;
-    const double top = rig.rootY - rig.snap->second - sil.height / 2.0 + kMargin;
-    cook::Image placed(w, h);
-    cook::drawOver(placed, sil, int(std::lround(left)), int(std::lround(top)));
-    const Comparison s = compare(posed, placed);
-    EXPECT_EQ(s.onlyA, 0) << "pose pixels outside the silhouette";
-    // Grown by about 2 units: the extra band is at most a few pixels wide around the outline.
-    const std::uint8_t any[4] = {0, 0, 0, 255};
-    const cook::Image grown = cook::grownMask(posed, 4, any, 127);
-    EXPECT_EQ(compare(placed, grown).onlyA, 0) << "silhouette reaches far beyond the pose";
-    EXPECT_GT(s.onlyB, 0) << "silhouette not grown";
+    expectSilhouetteFits(rig, posed, out / *files.silhouette);
   }
 }
 
@@ -210,4 +214,13 @@ TEST_F(FixtureFigure, WritesTheSkeletonInYUpTerms) {
   EXPECT_DOUBLE_EQ(hand["c4"], 1);
   EXPECT_EQ(anim["slots"]["lamp"]["attachment"][1],
             nlohmann::json({{"time", 0.5}, {"name", "lamp_off"}}));
+}
+
+TEST_F(FixtureFigure, SilhouetteHoldsTheSetupPosePlacedByTheSnapOffset) {
+  const cook::Rig rig = cook::loadRig(files_.rig, {});
+  ASSERT_TRUE(files_.silhouette && rig.snap);
+  const cook::PreviewFigure fig = cook::loadPreview(out_ / files_.atlas, out_ / files_.json);
+  cook::Image posed(200 + 2 * kMargin, 160 + 2 * kMargin);
+  cook::drawPreview(fig, posed, rig.rootX + kMargin, rig.rootY + kMargin, 1, -1);
+  expectSilhouetteFits(rig, posed, out_ / *files_.silhouette);
 }
