@@ -130,3 +130,14 @@ TEST_F(Driver, LaterStagesStartAfterEarlierOnesEnd) {
   EXPECT_TRUE(r.failures.empty());
   EXPECT_EQ(seen, 6);
 }
+
+TEST_F(Driver, TwoJobsMakingOneFileAreRefused) {
+  int runs = 0;
+  std::vector<cook::Job> jobs{copyJob("a.txt", "same.png", &runs),
+                              copyJob("b.txt", "same.png", &runs)};
+  jobs[1].name = "other/same.png";
+  const auto r = run(jobs);
+  EXPECT_EQ(runs, 1);
+  ASSERT_EQ(r.failures.size(), 1u);
+  EXPECT_EQ(r.failures[0], "other/same.png: same.png is also made by same.png");
+}

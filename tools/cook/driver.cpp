@@ -5,8 +5,10 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -99,10 +101,30 @@ RunReport runJobs(const std::vector<Job>& jobs, const Paths& paths, int threads,
   int done = 0;
   std::mutex mutex;
 
+  // Two sources making the same file would overwrite each other in turn: the later one fails.
+  std::map<std::string, const Job*> maker;
+  std::set<const Job*> clashing;
+  for (const auto& job : jobs)
+    for (const auto& o : job.outputs) {
+      const std::string key = (paths.out / o).lexically_normal().string();
+      auto [it, fresh] = maker.emplace(key, &job);
+      if (fresh || it->second == &job) continue;
+      clashing.insert(&job);
+      const std::string why =
+          job.name + ": " + o.generic_string() + " is also made by " + it->second->name;
+      report.failures.push_back(why);
+      errors << "cook: " << why << '\n';
+    }
+
   for (int stage : stages) {
     std::vector<Pending> pending;
     for (const auto& job : jobs) {
       if (job.stage != stage) continue;
+      if (clashing.count(&job)) {
+        ++done;
+        log << '[' << done << '/' << total << "] " << job.name << "  FAILED\n";
+        continue;
+      }
       std::string stamp = stampOf(job);
       if (outputsExist(job, paths) && readText(stampPath(paths, job.name)) == stamp) {
         ++report.skipped;

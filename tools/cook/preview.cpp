@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -150,6 +151,30 @@ PreviewFigure loadPreview(const fs::path& atlasFile, const fs::path& jsonFile) {
   fig.skeleton = json::parse(in, nullptr, false);
   if (fig.skeleton.is_discarded() || !fig.skeleton.is_object())
     throw std::runtime_error(jsonFile.string() + ": broken JSON");
+  // Check the structure once, so that drawing can rely on it.
+  auto fault = [&](const std::string& what) {
+    throw std::runtime_error(jsonFile.string() + ": " + what);
+  };
+  const json& sk = fig.skeleton;
+  if (!sk.contains("bones") || !sk["bones"].is_array() || sk["bones"].empty()) fault("no bones");
+  if (!sk.contains("slots") || !sk["slots"].is_array()) fault("no slots");
+  if (!sk.contains("skins") || !sk["skins"].is_array()) fault("skins must be a list");
+  std::set<std::string> bones;
+  for (const auto& b : sk["bones"]) {
+    if (!b.is_object() || !b.contains("name") || !b["name"].is_string())
+      fault("a bone without a name");
+    if (b.contains("parent") &&
+        (!b["parent"].is_string() || !bones.count(b["parent"].get<std::string>())))
+      fault("bone '" + b["name"].get<std::string>() + "' comes before its parent");
+    for (const char* key : {"x", "y", "rotation", "scaleX", "scaleY", "shearX", "shearY"})
+      if (b.contains(key) && !b[key].is_number())
+        fault(std::string("bone field ") + key + " is not a number");
+    bones.insert(b["name"].get<std::string>());
+  }
+  for (const auto& s : sk["slots"])
+    if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("bone") ||
+        !s["bone"].is_string() || !bones.count(s["bone"].get<std::string>()))
+      fault("a slot without a name or a known bone");
   return fig;
 }
 
