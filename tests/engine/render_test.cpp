@@ -95,16 +95,16 @@ TEST_F(RenderTest, TrianglesSharingATextureBatchIntoOneDrawCall) {
   for (int i = 0; i < 1000; ++i)
     engine->newImage(stage(), "pictures/checker.png", i % 960, i % 720);
   EXPECT_EQ(engine->buildDrawList().drawCalls(), 1u);
-  // A picture of another texture between them starts a new batch.
+  // Small pictures and plain shapes share a page, so they batch together.
   engine->newImage(stage(), "pictures/sheet.png", 10, 10);
+  stage().insert(std::make_shared<engine::Rect>(10, 10));
+  stage().insert(std::make_shared<engine::Circle>(10));
+  engine->newImage(stage(), "pictures/checker.png", 10, 10);
+  EXPECT_EQ(engine->buildDrawList().drawCalls(), 1u);
+  // A large picture has a texture of its own and starts a new batch.
+  engine->newImage(stage(), "pictures/large.png", 10, 10);
   engine->newImage(stage(), "pictures/checker.png", 10, 10);
   EXPECT_EQ(engine->buildDrawList().drawCalls(), 3u);
-  // Shapes share the untextured batch.
-  auto a = std::make_shared<engine::Rect>(10, 10);
-  auto b = std::make_shared<engine::Circle>(10);
-  stage().insert(a);
-  stage().insert(b);
-  EXPECT_EQ(engine->buildDrawList().drawCalls(), 4u);
 }
 
 TEST_F(RenderTest, HiddenTransparentAndMissingPicturesDrawNothing) {

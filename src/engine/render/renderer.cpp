@@ -102,7 +102,10 @@ void Renderer::image(DrawList& out, const Image& img, const Affine& m, float alp
     frame = *f;
   }
   const float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
-  const FrameRect uv{frame.x / tw, frame.y / th, frame.w / tw, frame.h / th};
+  // Fractions of the picture, then of the texture it lives in (maybe a shared page).
+  const float u0 = texture->mapU(frame.x / tw), v0 = texture->mapV(frame.y / th);
+  const FrameRect uv{u0, v0, texture->mapU((frame.x + frame.w) / tw) - u0,
+                     texture->mapV((frame.y + frame.h) / th) - v0};
   Box box;
   if (!img.localBox(box)) return;
   const SDL_Color color = toSdl(img.tint, alpha);
@@ -150,13 +153,28 @@ void Renderer::image(DrawList& out, const Image& img, const Affine& m, float alp
   triangleBatch(out, texture->sdl(), n * n * 6);
 }
 
+SDL_Texture* Renderer::whiteTexture() {
+  const TexturePtr& white = resources_.white();
+  return white ? white->sdl() : nullptr;
+}
+
+SDL_FPoint Renderer::whitePoint() {
+  const TexturePtr& white = resources_.white();
+  return white ? SDL_FPoint{white->mapU(0.5f), white->mapV(0.5f)} : SDL_FPoint{0, 0};
+}
+
+FrameRect Renderer::whiteUv() {
+  const SDL_FPoint p = whitePoint();
+  return {p.x, p.y, 0, 0};
+}
+
 void Renderer::rect(DrawList& out, const Rect& r, const Affine& m, float alpha) {
   const float hw = r.width / 2, hh = r.height / 2;
   if (r.fill.a > 0) {
     Box box;
     box.add({-hw, -hh});
     box.add({hw, hh});
-    quad(out, nullptr, m, box, {0, 0, 0, 0}, toSdl(r.fill, alpha));
+    quad(out, whiteTexture(), m, box, whiteUv(), toSdl(r.fill, alpha));
   }
   if (r.strokeWidth > 0 && r.stroke.a > 0) {
     const float s = r.strokeWidth / 2;
@@ -165,7 +183,7 @@ void Renderer::rect(DrawList& out, const Rect& r, const Affine& m, float alpha) 
                           {-hw - s, hh - s, hw + s, hh + s},
                           {-hw - s, -hh + s, -hw + s, hh - s},
                           {hw - s, -hh + s, hw + s, hh - s}};
-    for (const Box& e : edges) quad(out, nullptr, m, e, {0, 0, 0, 0}, color);
+    for (const Box& e : edges) quad(out, whiteTexture(), m, e, whiteUv(), color);
   }
 }
 
@@ -175,18 +193,19 @@ void Renderer::circle(DrawList& out, const Circle& c, const Affine& m, float alp
     const SDL_Color color = toSdl(c.fill, alpha);
     const int base = static_cast<int>(out.vertices.size());
     const Point centre = m.apply({0, 0});
-    out.vertices.push_back({{centre.x, centre.y}, color, {0, 0}});
+    const SDL_FPoint w = whitePoint();
+    out.vertices.push_back({{centre.x, centre.y}, color, w});
     for (int i = 0; i < segments; ++i) {
       const float a = 2 * kPi * i / segments;
       const Point p = m.apply({c.radius * std::cos(a), c.radius * std::sin(a)});
-      out.vertices.push_back({{p.x, p.y}, color, {0, 0}});
+      out.vertices.push_back({{p.x, p.y}, color, w});
     }
     for (int i = 0; i < segments; ++i) {
       out.indices.push_back(base);
       out.indices.push_back(base + 1 + i);
       out.indices.push_back(base + 1 + (i + 1) % segments);
     }
-    triangleBatch(out, nullptr, segments * 3);
+    triangleBatch(out, whiteTexture(), segments * 3);
   }
   if (c.strokeWidth > 0 && c.stroke.a > 0) {
     const SDL_Color color = toSdl(c.stroke, alpha);
@@ -196,14 +215,14 @@ void Renderer::circle(DrawList& out, const Circle& c, const Affine& m, float alp
       const float a = 2 * kPi * i / segments;
       const Point p0 = m.apply({r0 * std::cos(a), r0 * std::sin(a)});
       const Point p1 = m.apply({r1 * std::cos(a), r1 * std::sin(a)});
-      out.vertices.push_back({{p0.x, p0.y}, color, {0, 0}});
-      out.vertices.push_back({{p1.x, p1.y}, color, {0, 0}});
+      out.vertices.push_back({{p0.x, p0.y}, color, whitePoint()});
+      out.vertices.push_back({{p1.x, p1.y}, color, whitePoint()});
     }
     for (int i = 0; i < segments; ++i) {
       const int a = base + 2 * i, b = base + 2 * ((i + 1) % segments);
       for (int k : {a, a + 1, b + 1, b + 1, b, a}) out.indices.push_back(k);
     }
-    triangleBatch(out, nullptr, segments * 6);
+    triangleBatch(out, whiteTexture(), segments * 6);
   }
 }
 

@@ -57,6 +57,10 @@ class Renderer {
   void text(DrawList& out, const Text& text, const Affine& m, float alpha);
   void mesh(DrawList& out, const MeshNode& mesh, const Affine& m, float alpha);
   void triangleBatch(DrawList& out, SDL_Texture* texture, int indexCount);
+  // Shapes draw from the white patch of the first shared page, batching with small pictures.
+  SDL_Texture* whiteTexture();
+  SDL_FPoint whitePoint();
+  FrameRect whiteUv();
   TexturePtr textTexture(const Text& text, const Color& color);
   TTF_Font* font(const std::string& file, int size);
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -45,13 +46,70 @@ TexturePtr Resources::texture(const std::string& relative) {
   }
   lru_.push_front(relative);
   textures_[relative] = {texture, lru_.begin()};
-  bytes_ += texture->bytes();
+  if (!texture->shared()) bytes_ += texture->bytes();  // shared pages are bounded on their own
   trim();
   return texture;
 }
 
+namespace {
+constexpr int kPageSize = 2048;
+constexpr int kSmallPicture = 256;  // both sides at most this: packed into a shared page
+constexpr int kPadding = 2;
+}  // namespace
+
+TexturePtr Resources::pack(SDL_Surface* surface, const std::string& name) {
+  const int w = surface->w, h = surface->h;
+  auto fits = [&](Page& p) {
+    if (p.shelfX + w + kPadding > kPageSize) {
+      p.shelfX = 0;
+      p.shelfY += p.shelfHeight;
+      p.shelfHeight = 0;
+    }
+    return p.shelfY + h + kPadding <= kPageSize;
+  };
+  Page* page = pages_.empty() ? nullptr : &pages_.back();
+  if (!page || !fits(*page)) {
+    SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
+    if (!sdl) return nullptr;
+    std::vector<Uint32> clear(static_cast<std::size_t>(kPageSize) * kPageSize, 0);
+    SDL_UpdateTexture(sdl, nullptr, clear.data(), kPageSize * 4);
+    SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
+    pages_.push_back({std::shared_ptr<SDL_Texture>(sdl, SDL_DestroyTexture)});
+    page = &pages_.back();
+    if (!fits(*page)) return nullptr;
+  }
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!argb) return nullptr;
+  const SDL_Rect at{page->shelfX + kPadding, page->shelfY + kPadding, w, h};
+  SDL_UpdateTexture(page->texture.get(), &at, argb->pixels, argb->pitch);
+  SDL_FreeSurface(argb);
+  page->shelfX += w + kPadding;
+  page->shelfHeight = std::max(page->shelfHeight, h + kPadding);
+  const float s = 1.0f / kPageSize;
+  return std::make_shared<Texture>(page->texture, w, h, name, at.x * s, at.y * s, (at.x + w) * s,
+                                   (at.y + h) * s);
+}
+
+const TexturePtr& Resources::white() {
+  if (!white_ && renderer_) {
+    SDL_Surface* patch = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (patch) {
+      SDL_FillRect(patch, nullptr, 0xffffffffu);
+      white_ = pack(patch, "white");
+      SDL_FreeSurface(patch);
+    }
+  }
+  return white_;
+}
+
 TexturePtr Resources::textureFromSurface(SDL_Surface* surface, const std::string& name) {
   if (!renderer_ || !surface) return nullptr;
+  if (surface->w <= kSmallPicture && surface->h <= kSmallPicture && name.rfind("text:", 0) != 0) {
+    white();  // the white patch comes first, on the first page
+    if (TexturePtr packed = pack(surface, name)) return packed;
+  }
   SDL_Texture* sdl = SDL_CreateTextureFromSurface(renderer_, surface);
   if (!sdl) return nullptr;
   SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
@@ -76,7 +134,9 @@ void Resources::trim() {
   while (bytes_ > limit_ && it != lru_.begin()) {
     --it;
     auto entry = textures_.find(*it);
-    if (entry != textures_.end() && entry->second.texture.use_count() == 1) {
+    // A packed picture stays: dropping it frees nothing and reloading would pack it again.
+    if (entry != textures_.end() && !entry->second.texture->shared() &&
+        entry->second.texture.use_count() == 1) {
       bytes_ -= entry->second.texture->bytes();
       textures_.erase(entry);
       it = lru_.erase(it);
@@ -85,6 +145,8 @@ void Resources::trim() {
 }
 
 void Resources::clearCache() {
+  white_.reset();
+  pages_.clear();
   textures_.clear();
   lru_.clear();
   bytes_ = 0;

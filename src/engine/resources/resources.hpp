@@ -1,6 +1,8 @@
 // The resource folder: every file the game reads is named relative to it. Pictures are loaded
 // once per path and shared; the cache is bounded by bytes and drops the least recently used
-// pictures that nothing shows any more. A missing or broken file is reported once on stderr.
+// pictures that nothing shows any more. Small pictures are packed into shared pages so that
+// scenes full of them draw in few batches; plain shapes draw from a white patch of the first
+// page for the same reason. A missing or broken file is reported once on stderr.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/texture.hpp"
 
@@ -32,6 +35,8 @@ class Resources {
   TexturePtr textureFromSurface(SDL_Surface* surface, const std::string& name);
   // Reads a whole text file; nullopt (reported once) when missing.
   std::optional<std::string> readText(const std::string& relative);
+  // A small white patch on the first shared page, for untextured shapes (null headless-less).
+  const TexturePtr& white();
 
   // Reports a problem with a file once per path: "wombaloo: <path>: <what>".
   void report(const std::string& relative, const std::string& what);
@@ -52,6 +57,15 @@ class Resources {
   };
   std::unordered_map<std::string, Entry> textures_;
   std::set<std::string> reported_;
+
+  // Shared pages, filled shelf by shelf.
+  struct Page {
+    std::shared_ptr<SDL_Texture> texture;
+    int shelfX = 0, shelfY = 0, shelfHeight = 0;
+  };
+  TexturePtr pack(SDL_Surface* surface, const std::string& name);
+  std::vector<Page> pages_;
+  TexturePtr white_;
 };
 
 }  // namespace engine

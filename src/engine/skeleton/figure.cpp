@@ -44,6 +44,10 @@ Figure::Figure(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 
 Figure::~Figure() = default;
 
+void Figure::clearParsedCache() {
+  parsedCache().clear();
+}
+
 std::shared_ptr<Figure> Figure::load(Engine& engine, const std::string& atlasFile,
                                      const std::string& imageFile, const std::string& jsonFile,
                                      const std::string& name) {

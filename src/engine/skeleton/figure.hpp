@@ -19,6 +19,8 @@ class Figure {
                                       const std::string& imageFile, const std::string& jsonFile,
                                       const std::string& name);
   ~Figure();
+  // Forgets the parsed files kept for later figures (for measuring cold loads).
+  static void clearParsedCache();
 
   // The display group the figure draws into; position, scale and opacity of the group are
   // the game's; the skeleton's own scale (below) sizes and mirrors the figure.
