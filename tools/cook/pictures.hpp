@@ -1,4 +1,5 @@
-// Plain pictures, sprite sheets and tile-puzzle compositions, each made from SVG sources.
+// Plain pictures, sprite sheets and tile-puzzle compositions, each made from SVG sources at one
+// SVG unit per pixel; each function throws std::runtime_error naming the file at fault.
 #pragma once
 
 #include <filesystem>
