@@ -289,7 +289,8 @@ void Renderer::mesh(DrawList& out, const MeshNode& node, const Affine& m, float 
     out.vertices.push_back(
         {{p.x, p.y},
          {v.r, v.g, v.b, static_cast<Uint8>(v.a * std::clamp(alpha, 0.0f, 1.0f))},
-         {v.u, v.v}});
+         // A figure's picture may live in a region of a shared page.
+         {node.texture->mapU(v.u), node.texture->mapV(v.v)}});
   }
   int count = 0;
   for (int i : node.indices) {
