@@ -86,6 +86,25 @@ TEST(Startup, BackKeyActsOnlyOnAReleaseAfterAPress) {
             (std::vector<std::string>{"key: back", "key: back", "key: back", "key: volumeup"}));
 }
 
+TEST(Startup, BackReleaseOpensOptionsOnTheMenuAndGoesHomeElsewhere) {
+  {
+    GameHarness h({.startScene = "intro"});
+    h.pressBack();
+    EXPECT_EQ(h.overlay(), "exitmenu");
+    EXPECT_TRUE(h.engine().scenes().overlayModal());
+  }
+  GameHarness h({.startScene = "menujuego"});
+  EXPECT_FALSE(game::MainMenu);
+  h.pressBack();
+  EXPECT_EQ(h.scene(), "intro");
+  EXPECT_TRUE(h.engine().scenes().inTransition()) << "a 300 ms fade";
+  h.advance(310);
+  EXPECT_FALSE(h.engine().scenes().inTransition());
+  // A second release without a new press still acts: the press is remembered for good.
+  h.key("back", engine::KeyPhase::Up);
+  EXPECT_EQ(h.overlay(), "exitmenu");
+}
+
 TEST(Startup, ResizeReprintsTheMetricsAfterAResizeLine) {
   GameHarness h;
   h.console();
@@ -110,16 +129,14 @@ TEST(Startup, DevelopmentKeysOnlyInTheSimulator) {
   GameHarness h({.simulator = true});
   h.advance(500);
   h.console();
-  const bool hasScene = h.engine().scenes().current() != nullptr;
-  const bool handled = h.key("s", engine::KeyPhase::Down);
+  ASSERT_NE(h.engine().scenes().current(), nullptr);
+  EXPECT_TRUE(h.key("s", engine::KeyPhase::Down));
   const auto lines = h.console();
-  if (hasScene) {
-    EXPECT_TRUE(handled);
-    EXPECT_EQ(lines.back(), "capturando");
-    EXPECT_TRUE(std::filesystem::exists(folder / "960x720_500.png"));
-  }
+  EXPECT_EQ(lines.back(), "capturando");
+  EXPECT_TRUE(std::filesystem::exists(folder / "960x720_500.png"));
   // "q" acts like a back release, pressed or not, and is never reported handled.
   EXPECT_FALSE(h.key("q", engine::KeyPhase::Down));
+  EXPECT_EQ(h.overlay(), "exitmenu");
   std::filesystem::remove_all(folder);
 }
 
