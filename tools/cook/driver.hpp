@@ -13,7 +13,7 @@
 namespace cook {
 
 // Bump when the cook changes what it writes, so every output is made again.
-inline constexpr const char* kCookVersion = "wombaloo-cook 3";
+inline constexpr const char* kCookVersion = "wombaloo-cook 4";
 
 struct RunReport {
   int ran = 0;

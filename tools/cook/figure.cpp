@@ -297,17 +297,18 @@ ordered_json animationJson(const std::string& name, const json& anim, const Rig&
       for (const auto& [kind, keys] : timelines.items()) {
         ordered_json converted;
         // SVG angles turn clockwise on a y-down screen; skeleton angles turn counter-clockwise
-        // in y-up space, which the flipped display shows clockwise again: so they negate.
+        // in y-up space, which the flipped display shows clockwise again: so they negate (as
+        // 0 - a, which writes no "-0.0").
         if (kind == "rotate")
           converted = timeline(keys, 1, duration, file, at + " rotate",
                                [&](const json& v, ordered_json& k) {
-                                 k["angle"] = -number(v[0], file, at + " rotate angle");
+                                 k["angle"] = 0.0 - number(v[0], file, at + " rotate angle");
                                });
         else if (kind == "translate")
           converted = timeline(keys, 2, duration, file, at + " translate",
                                [&](const json& v, ordered_json& k) {
                                  k["x"] = number(v[0], file, at + " translate x");
-                                 k["y"] = -number(v[1], file, at + " translate y");
+                                 k["y"] = 0.0 - number(v[1], file, at + " translate y");
                                });
         else if (kind == "scale")
           converted =
