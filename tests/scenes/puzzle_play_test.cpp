@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "app/globals.hpp"
@@ -326,6 +327,31 @@ TEST(PuzzleOrder, TheOrderIsDrawnAgainOnEveryVisit) {
     h.advance(400);
   }
   EXPECT_GE(firsts.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PuzzleRobustness, MissingFiguresAreReportedAndTheSceneGoesOnWithoutThem) {
+  const auto empty = std::filesystem::temp_directory_path() / "wombaloo-puzzle-no-resources";
+  std::filesystem::create_directories(empty);
+  auto o = puzzle_test::options(3, 1280, 720);
+  o.resources = empty.string();
+  ::testing::internal::CaptureStderr();
+  {
+    puzzle_test::GameHarness h(o);
+    // Five arrivals that find no figure, 3600 ms apart, then the celebration.
+    h.advance(2000 + 5 * 3600 + 1000 + 100);
+    EXPECT_TRUE(puzzle_test::characters(h).empty());
+    EXPECT_EQ(h.overlay(), "celebration");
+    h.advance(1000);
+    EXPECT_EQ(h.scene(), "puzzle3");
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  for (const auto& c : game::puzzleData(3).characters)
+    EXPECT_NE(err.find("no figure for \"" + c.name + "\""), std::string::npos) << c.name;
+  EXPECT_NE(err.find("escena3/planetas/planetas"), std::string::npos) << err;
 }
 
 }  // namespace
