@@ -53,6 +53,9 @@ TEST_F(RigFiles, BrokenRigsNameTheFileAndTheFault) {
        "needs \"dx\" and \"dy\""},
       {R"({"root": [0, 0], "slots": [{"part": "a", "bone": "root"}], "template": "nobody"})",
        "template 'nobody' not found"},
+      {R"({"root": [0, 0], "bones": [[1, 2]], "slots": [{"part": "a", "bone": "root"}]})",
+       "malformed rig"},
+      {R"({"root": [0, 0], "slots": ["a"]})", "malformed rig"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -88,6 +91,11 @@ TEST_F(RigFiles, BrokenAnimationsAreRefusedWhenTheSkeletonIsWritten) {
        "'eye_shut' is not one of its parts"},
       {R"({"duration": 1, "slots": {"ear": {"attachment": [[0, null]]}}})",
        "slot 'ear': no such slot"},
+      {R"({"duration": 1, "bones": {"head": {"rotate": {"time": 0}}}})", "expected a list of keys"},
+      {R"({"duration": 1, "bones": {"head": {"rotate": [[0, 0], [1, [2]]]}}})",
+       "expected a number"},
+      {R"({"duration": 1, "bones": "head"})", "\"bones\" must be an object"},
+      {R"({"duration": [1]})", "duration: expected a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.animation);

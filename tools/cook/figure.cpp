@@ -100,7 +100,21 @@ void mergeTemplate(Rig& rig, const json& tmpl, const fs::path& tmplFile) {
 
 }  // namespace
 
+namespace {
+Rig readRig(const fs::path& rigFile, const fs::path& rigsDir);
+}
+
 Rig loadRig(const fs::path& rigFile, const fs::path& rigsDir) {
+  try {
+    return readRig(rigFile, rigsDir);
+  } catch (const json::exception& e) {  // a value of the wrong kind somewhere in the rig
+    fail(rigFile, std::string("malformed rig: ") + e.what());
+  }
+}
+
+namespace {
+
+Rig readRig(const fs::path& rigFile, const fs::path& rigsDir) {
   const json j = readJson(rigFile);
   Rig rig;
   rig.file = rigFile;
@@ -176,6 +190,8 @@ Rig loadRig(const fs::path& rigFile, const fs::path& rigsDir) {
   }
   return rig;
 }
+
+}  // namespace
 
 FigureFiles figureFiles(const fs::path& folder, const fs::path& assets) {
   FigureFiles f;
@@ -288,6 +304,9 @@ ordered_json animationJson(const std::string& name, const json& anim, const Rig&
   auto track = [&](const ordered_json& keys) {
     for (const auto& k : keys) lastKey = std::max(lastKey, k["time"].get<double>());
   };
+  for (const char* group : {"bones", "slots"})
+    if (anim.contains(group) && !anim[group].is_object())
+      fail(file, where + ": \"" + group + "\" must be an object");
   if (anim.contains("bones")) {
     for (const auto& [bone, timelines] : anim["bones"].items()) {
       const std::string at = where + " bone '" + bone + "'";
@@ -420,8 +439,12 @@ ordered_json skeletonJson(const Rig& rig, const std::vector<PartBox>& parts,
   j["skins"] = ordered_json::array(
       {ordered_json{{"name", "default"}, {"attachments", std::move(attachments)}}});
   ordered_json anims = ordered_json::object();
-  for (const auto& [name, anim] : rig.animations.items())
-    anims[name] = animationJson(name, anim, rig);
+  try {
+    for (const auto& [name, anim] : rig.animations.items())
+      anims[name] = animationJson(name, anim, rig);
+  } catch (const json::exception& e) {
+    fail(rig.file, std::string("malformed animation: ") + e.what());
+  }
   j["animations"] = std::move(anims);
   return j;
 }
