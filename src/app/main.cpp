@@ -3,6 +3,7 @@
 
 #include "app/app.hpp"
 #include "engine/automation/automation.hpp"
+#include "engine/platform/web.hpp"
 
 int main(int argc, char** argv) {
   int exitCode = 0;
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
       engine::Automation automation(app.engine(), [&app] { return app.globals(); });
       automation.run(std::cin, std::cout);
     } else {
+      engine::web::exposeAutomation(app.engine(), [&app] { return app.globals(); });
       app.engine().runWindowLoop();
     }
   } catch (const std::exception& e) {

@@ -3,6 +3,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cctype>
 #include <iostream>
 #include <stdexcept>
@@ -320,19 +324,43 @@ void Engine::pollEvents() {
   }
 }
 
+double Engine::windowFrame(Uint64 start) {
+  pollEvents();
+  const double frameStart = static_cast<double>(SDL_GetTicks64() - start);
+  clock_.stepTo(frameStart);
+  frame(clock_.now());
+  render();
+  return static_cast<double>(SDL_GetTicks64() - start) - frameStart;
+}
+
 void Engine::runWindowLoop() {
   const Uint64 start = SDL_GetTicks64();
+#ifdef __EMSCRIPTEN__
+  // In a browser the page owns the loop: one frame per timer tick, at the game's frame rate (a
+  // timer rather than the display's refresh, so that a headless browser on a virtual time
+  // budget runs frames too). This never returns; the engine lives on.
+  static Uint64 browserStart = 0;
+  browserStart = start;
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        auto& engine = *static_cast<Engine*>(self);
+        if (engine.quitRequested()) {
+          emscripten_cancel_main_loop();
+          // The page decides what leaving looks like.
+          EM_ASM({ if (Module.onExit) Module.onExit(); });
+          return;
+        }
+        engine.windowFrame(browserStart);
+      },
+      this, options_.framesPerSecond, 1);
+#else
   while (!quitRequested()) {
-    pollEvents();
-    const double frameStart = static_cast<double>(SDL_GetTicks64() - start);
-    clock_.stepTo(frameStart);
-    frame(clock_.now());
-    render();
+    const double spent = windowFrame(start);
     // Keep the frame rate when vsync is off or slower than wanted.
-    const double spent = static_cast<double>(SDL_GetTicks64() - start) - frameStart;
     if (spent < clock_.frameMs() - 1)
       SDL_Delay(static_cast<Uint32>(clock_.frameMs() - spent - 0.5));
   }
+#endif
 }
 
 }  // namespace engine

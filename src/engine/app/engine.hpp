@@ -116,6 +116,8 @@ class Engine {
  private:
   void frame(double now);
   void pollEvents();
+  // One frame in a window: events, the clock, the frame, drawing. Answers the ms it took.
+  double windowFrame(Uint64 start);
   void createScreen();
   void destroyScreen();
 

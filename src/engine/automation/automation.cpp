@@ -48,8 +48,8 @@ json describeNode(const Node& node, const Affine& parentWorld) {
                             : json::array({box.x0, box.y0, box.x1, box.y1});
   if (!node.props().empty()) {
     json props = json::object();
-    for (const auto& [key, value] : node.props())
-      std::visit([&](const auto& v) { props[key] = v; }, value);
+    for (const auto& entry : node.props())
+      std::visit([&](const auto& v) { props[entry.first] = v; }, entry.second);
     j["props"] = props;
   }
   switch (node.kind()) {
