@@ -255,7 +255,7 @@ void Scenery::twinkle(const engine::NodePtr& node) {
 }
 
 void Scenery::update(double nowMs) {
-  const double t = nowMs - timeBase();
+  const double t = nowMs - firstLoadMs_.value_or(nowMs);
 
   // Insects along their waves.
   for (auto& f : fliers_) {

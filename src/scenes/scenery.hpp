@@ -89,6 +89,7 @@ class Scenery {
   // The movers of one frame: insects, bubbles and lights.
   void update(double nowMs);
 
+ private:
   // The motions, each repeating by itself until the scene's tweens are cancelled.
   void sway(const engine::NodePtr& node);
   void driftRight(const engine::NodePtr& node);
@@ -99,11 +100,6 @@ class Scenery {
   void bulge(const std::shared_ptr<engine::Image>& image);
   void twinkle(const engine::NodePtr& node);
 
-  double timeBase() const { return firstLoadMs_.value_or(0); }
-  int bubbleFrames() const { return bubbleFrames_; }
-  int lightFrames() const { return lightFrames_; }
-
- private:
   void startMotion(Motion motion, const engine::NodePtr& node);
   void releaseBubble(float x0);
   void releaseLight(float x0);

@@ -232,6 +232,7 @@ std::vector<std::vector<SceneryLayer>> makeTables() {
            .y = 50,
            .alpha = 0.7f,
            .motion = M::FlockFlight,
+           // Each bird draws its own pace, 400 to 500 ms for the three frames.
            .sheet = {"pajaro.png", 50, 48, 3, "pajaros", 0}},
       },
   };
