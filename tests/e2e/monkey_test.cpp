@@ -1,0 +1,258 @@
+// A monkey at the screen: seeded random taps, drags, two-finger touches, back keys, screen
+// resizes and jumps between scenes, played into one game in this process, with a check every
+// few hundred events that the game still runs and keeps a bounded number of live display
+// objects, and at the end that every scene can still be entered and shows its view.
+//
+// The short run is part of the normal tests. The long one (DISABLED_ here, label `long` in
+// CTest) is meant for the sanitizer build: ctest --test-dir build-asan -L long
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/display/node.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "support/game_harness.hpp"
+
+namespace {
+
+using engine::KeyPhase;
+using engine::TouchPhase;
+using engine::Transition;
+using testing_support::GameHarness;
+
+constexpr double kFrame = 1000.0 / 60;
+
+const std::vector<std::string> kScenes = {"kivarn",    "splash",   "intro",   "puzzle1", "puzzle2",
+                                          "puzzle3",   "puzzle4",  "puzzle5", "puzzle6", "puzzle7",
+                                          "menujuego", "mosaicos", "parejas"};
+const std::vector<std::string> kOverlays = {"celebration", "exitmenu", "seleclevel"};
+// Screens in pixels: 4:3, 16:9, wider, taller and small ones.
+const std::vector<std::pair<int, int>> kScreens = {{960, 720}, {1280, 720},  {1024, 768},
+                                                   {800, 600}, {1920, 1080}, {2400, 1080},
+                                                   {720, 960}, {640, 480}};
+
+struct MonkeyRun {
+  std::uint32_t seed = 1;
+  long events = 3000;              // at least this many events...
+  double gameMs = 0;               // ...and at least this much game time
+  int checkEvery = 250;            // events between checks
+  std::size_t objectLimit = 2000;  // live display objects never above this
+};
+
+struct MonkeyFigures {
+  long events = 0, taps = 0, drags = 0, multitouch = 0, backKeys = 0, resizes = 0, jumps = 0,
+       overlays = 0, exits = 0, checks = 0;
+  double gameMs = 0;
+  std::size_t largestObjectCount = 0;
+  std::set<std::string> scenesSeen;
+};
+
+class Monkey {
+ public:
+  explicit Monkey(const MonkeyRun& run) : run_(run), rng_(run.seed), h_({.seed = run.seed}) {}
+
+  MonkeyFigures play() {
+    while (figures_.events < run_.events || h_.now() < run_.gameMs) {
+      oneEvent();
+      ++figures_.events;
+      figures_.largestObjectCount =
+          std::max(figures_.largestObjectCount, engine::Node::liveCount());
+      if (figures_.events % run_.checkEvery == 0) {
+        check();
+        if (::testing::Test::HasFatalFailure()) break;
+      }
+    }
+    check();
+    figures_.gameMs = h_.now();
+    return figures_;
+  }
+
+  // Every scene, entered by a plain change, shows its view; every overlay shows over it.
+  void everySceneStillWorks() {
+    h_.engine().resize(960, 720);
+    for (const auto& name : kScenes) {
+      if (name == "mosaicos" || name == "parejas") game::nEscena = pick(1, 7);
+      ASSERT_TRUE(h_.engine().scenes().gotoScene(name, Transition::fade(200))) << name;
+      h_.advance(1500);
+      EXPECT_EQ(h_.scene(), name);
+      const engine::Scene* s = h_.engine().scenes().current();
+      ASSERT_NE(s, nullptr) << name;
+      ASSERT_NE(s->view(), nullptr) << name;
+      EXPECT_FALSE(s->view()->children().empty()) << name << " shows nothing";
+      EXPECT_TRUE(s->view()->visible) << name;
+    }
+    for (const auto& overlay : kOverlays) {
+      // The level selector belongs over the tile puzzle, which it starts when it closes.
+      const std::string beneath = overlay == "seleclevel" ? "mosaicos" : "intro";
+      h_.engine().scenes().gotoScene(beneath, Transition::fade(100));
+      h_.advance(600);
+      h_.engine().scenes().hideOverlay();
+      h_.advance(100);
+      ASSERT_TRUE(h_.engine().scenes().showOverlay(overlay, true, Transition::fade(100)));
+      h_.advance(300);
+      EXPECT_EQ(h_.overlay(), overlay);
+      const engine::Scene* s = h_.engine().scenes().overlay();
+      ASSERT_NE(s, nullptr) << overlay;
+      ASSERT_NE(s->view(), nullptr) << overlay;
+      EXPECT_FALSE(s->view()->children().empty()) << overlay << " shows nothing";
+    }
+  }
+
+ private:
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  double real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+  bool chance(double p) { return real(0, 1) < p; }
+
+  // Game time between events: mostly a few frames, now and then long enough for the games'
+  // own timers (arrivals, shuffles, boards, celebrations) to run.
+  void pause() {
+    const double r = real(0, 1);
+    if (r < 0.70)
+      h_.advance(kFrame * pick(0, 3));
+    else if (r < 0.95)
+      h_.advance(kFrame * pick(4, 40));
+    else
+      h_.advance(real(1000, 6000));
+  }
+
+  // A point to touch: on something that listens for touches, or anywhere on the screen.
+  engine::Point where() {
+    if (chance(0.6)) {
+      const auto touchable = h_.findAll(
+          [](const engine::Node& n) { return n.hasTouchListener() && n.effectivelyVisible(); });
+      if (!touchable.empty()) {
+        const auto* n =
+            touchable[static_cast<std::size_t>(pick(0, static_cast<int>(touchable.size()) - 1))];
+        engine::Point c = h_.centre(*n);
+        c.x += static_cast<float>(real(-20, 20));
+        c.y += static_cast<float>(real(-20, 20));
+        return c;
+      }
+    }
+    return {static_cast<float>(real(game::LEFT - 20, game::RIGHT + 20)),
+            static_cast<float>(real(game::TOP - 20, game::BOTTOM + 20))};
+  }
+
+  void oneEvent() {
+    const double r = real(0, 1);
+    if (r < 0.40) {
+      const auto p = where();
+      h_.tap(p.x, p.y);
+      ++figures_.taps;
+    } else if (r < 0.70) {
+      const auto from = where();
+      const engine::Point to{from.x + static_cast<float>(real(-500, 500)),
+                             from.y + static_cast<float>(real(-300, 300))};
+      h_.drag(from, to, pick(1, 20), 1, true);
+      ++figures_.drags;
+    } else if (r < 0.80) {
+      twoFingers();
+    } else if (r < 0.84) {
+      h_.pressBack();
+      ++figures_.backKeys;
+    } else if (r < 0.86) {
+      const auto [w, hgt] = kScreens[static_cast<std::size_t>(pick(0, kScreens.size() - 1))];
+      h_.engine().resize(w, hgt);
+      ++figures_.resizes;
+    } else if (r < 0.90) {
+      jump();
+    } else if (r < 0.91) {
+      const auto& name = kOverlays[static_cast<std::size_t>(pick(0, kOverlays.size() - 1))];
+      // The level selector only over the tile puzzle, the only scene it serves.
+      if (name != "seleclevel" || h_.scene() == "mosaicos") {
+        h_.engine().scenes().showOverlay(name, chance(0.5), Transition::fade(pick(0, 300)));
+        ++figures_.overlays;
+      }
+    }
+    // The rest of the time the monkey only watches.
+    pause();
+    // The options' exit button asks the platform to end the app: a child would start it again.
+    if (h_.engine().device().exitRequested) {
+      h_.engine().device().exitRequested = false;
+      ++figures_.exits;
+    }
+    figures_.scenesSeen.insert(h_.scene());
+  }
+
+  void twoFingers() {
+    const auto a = where(), b = where();
+    h_.touch(TouchPhase::Began, a.x, a.y, 1);
+    h_.touch(TouchPhase::Began, b.x, b.y, 2);
+    const int steps = pick(1, 10);
+    for (int i = 1; i <= steps; ++i) {
+      h_.engine().advanceFrame();
+      h_.touch(TouchPhase::Moved, a.x + 20.0f * i, a.y - 10.0f * i, 1);
+      h_.touch(TouchPhase::Moved, b.x - 15.0f * i, b.y + 12.0f * i, 2);
+    }
+    const bool cancel = chance(0.2);
+    const auto last = cancel ? TouchPhase::Cancelled : TouchPhase::Ended;
+    if (chance(0.5)) {
+      h_.touch(last, a.x + 20.0f * steps, a.y - 10.0f * steps, 1);
+      h_.engine().advanceFrame();
+      h_.touch(last, b.x - 15.0f * steps, b.y + 12.0f * steps, 2);
+    } else {
+      h_.touch(last, b.x - 15.0f * steps, b.y + 12.0f * steps, 2);
+      h_.touch(last, a.x + 20.0f * steps, a.y - 10.0f * steps, 1);
+    }
+    ++figures_.multitouch;
+  }
+
+  void jump() {
+    const auto& name = kScenes[static_cast<std::size_t>(pick(2, kScenes.size() - 1))];
+    if (name == "mosaicos" || name == "parejas" || name == "menujuego") game::nEscena = pick(1, 7);
+    const int ms = pick(0, 2) * 150;
+    h_.engine().scenes().gotoScene(name, ms ? Transition::fade(ms) : Transition::none());
+    ++figures_.jumps;
+  }
+
+  void check() {
+    ++figures_.checks;
+    const std::size_t live = engine::Node::liveCount();
+    figures_.largestObjectCount = std::max(figures_.largestObjectCount, live);
+    ASSERT_LE(live, run_.objectLimit) << "after " << figures_.events << " events in " << h_.scene();
+    ASSERT_NE(h_.engine().scenes().current(), nullptr) << "no scene after " << figures_.events;
+    // Every finger the monkey put down it also lifted.
+    EXPECT_TRUE(h_.engine().touches().downTouches().empty());
+  }
+
+  MonkeyRun run_;
+  std::mt19937 rng_;
+  GameHarness h_;
+  MonkeyFigures figures_;
+};
+
+void report(const MonkeyFigures& f) {
+  std::printf(
+      "monkey: %ld events (%ld taps, %ld drags, %ld two-finger, %ld back keys, %ld resizes, "
+      "%ld jumps, %ld overlays, %ld exits), %.0f s of game time, %zu scenes seen, largest live "
+      "object count %zu\n",
+      f.events, f.taps, f.drags, f.multitouch, f.backKeys, f.resizes, f.jumps, f.overlays, f.exits,
+      f.gameMs / 1000, f.scenesSeen.size(), f.largestObjectCount);
+}
+
+TEST(Monkey, ShortRunOverEveryScene) {
+  for (std::uint32_t seed : {1u, 2u}) {
+    Monkey monkey({.seed = seed, .events = 4000, .checkEvery = 100});
+    const MonkeyFigures f = monkey.play();
+    ASSERT_FALSE(HasFatalFailure());
+    report(f);
+    EXPECT_GE(f.scenesSeen.size(), kScenes.size() - 2) << "the monkey missed scenes";
+    monkey.everySceneStillWorks();
+  }
+}
+
+TEST(MonkeyLong, DISABLED_TwoHoursOfPlay) {
+  Monkey monkey(
+      {.seed = 20261223, .events = 250000, .gameMs = 2 * 3600 * 1000.0 + 1, .checkEvery = 500});
+  const MonkeyFigures f = monkey.play();
+  ASSERT_FALSE(HasFatalFailure());
+  report(f);
+  monkey.everySceneStillWorks();
+}
+
+}  // namespace
