@@ -26,12 +26,12 @@ void Scene::cancelAllTimers() {
   engine_->timers().cancelOwner(this);
 }
 
-TweenId Scene::to(const NodePtr& node, TweenSpec spec) {
-  return engine_->tweens().to(node, std::move(spec), now());
+TweenId Scene::to(const NodePtr& node, TweenSpec tween) {
+  return engine_->tweens().to(node, std::move(tween), now());
 }
 
-TweenId Scene::from(const NodePtr& node, TweenSpec spec) {
-  return engine_->tweens().from(node, std::move(spec), now());
+TweenId Scene::from(const NodePtr& node, TweenSpec tween) {
+  return engine_->tweens().from(node, std::move(tween), now());
 }
 
 void Scene::cancelViewTweens() {

@@ -44,8 +44,8 @@ class Scene {
   TimerId every(double ms, int times, std::function<void(int)> callback);
   void cancelTimer(TimerId& id);  // and forget the handle
   void cancelAllTimers();
-  TweenId to(const NodePtr& node, TweenSpec spec);
-  TweenId from(const NodePtr& node, TweenSpec spec);
+  TweenId to(const NodePtr& node, TweenSpec tween);
+  TweenId from(const NodePtr& node, TweenSpec tween);
   // Cancels the running tweens of this scene's own objects (those inside its view).
   void cancelViewTweens();
   double now() const;

@@ -102,22 +102,22 @@ void Tweens::set(Node& node, TweenProp prop, float value) {
   }
 }
 
-TweenId Tweens::to(const NodePtr& target, TweenSpec spec, double now) {
+TweenId Tweens::to(const NodePtr& target, TweenSpec how, double now) {
   if (!target) return 0;
   const TweenId id = nextId_++;
-  tweens_.push_back({id, target, target.get(), std::move(spec), now});
+  tweens_.push_back({id, target, target.get(), std::move(how), now});
   return id;
 }
 
-TweenId Tweens::from(const NodePtr& target, TweenSpec spec, double now) {
+TweenId Tweens::from(const NodePtr& target, TweenSpec how, double now) {
   if (!target) return 0;
   // The object jumps to the given values now; the tween brings it back to where it was.
-  for (auto& v : spec.values) {
+  for (auto& v : how.values) {
     const float present = get(*target, v.prop);
     set(*target, v.prop, v.value);
     v.value = present;
   }
-  return to(target, std::move(spec), now);
+  return to(target, std::move(how), now);
 }
 
 void Tweens::cancel(TweenId id) {
@@ -149,22 +149,22 @@ void Tweens::update(double now) {
       tweens_[i].cancelled = true;
       continue;
     }
-    const double elapsed = now - tweens_[i].created - tweens_[i].spec.delayMs;
+    const double elapsed = now - tweens_[i].created - tweens_[i].how.delayMs;
     if (elapsed < 0) continue;
     if (!tweens_[i].started) {
       tweens_[i].started = true;
-      if (tweens_[i].spec.onStart) {
-        auto onStart = tweens_[i].spec.onStart;
+      if (tweens_[i].how.onStart) {
+        auto onStart = tweens_[i].how.onStart;
         onStart();
         if (tweens_[i].cancelled) continue;
       }
       tweens_[i].startValues.clear();
-      for (const auto& v : tweens_[i].spec.values)
+      for (const auto& v : tweens_[i].how.values)
         tweens_[i].startValues.push_back(get(*node, v.prop));
     }
     Tween& t = tweens_[i];
-    const double duration = t.spec.timeMs > 0 ? t.spec.timeMs : 0;
-    const int iterations = t.spec.iterations;
+    const double duration = t.how.timeMs > 0 ? t.how.timeMs : 0;
+    const int iterations = t.how.iterations;
     double fraction = 1;
     bool done = false;
     if (duration <= 0) {
@@ -177,16 +177,16 @@ void Tweens::update(double now) {
         fraction = runs - std::floor(runs);
       }
     }
-    const double eased = done ? t.spec.easing(1.0) : t.spec.easing(fraction);
-    for (std::size_t k = 0; k < t.spec.values.size(); ++k) {
+    const double eased = done ? t.how.easing(1.0) : t.how.easing(fraction);
+    for (std::size_t k = 0; k < t.how.values.size(); ++k) {
       const float start = t.startValues[k];
-      const float end = t.spec.values[k].value;
-      set(*node, t.spec.values[k].prop, static_cast<float>(start + (end - start) * eased));
+      const float end = t.how.values[k].value;
+      set(*node, t.how.values[k].prop, static_cast<float>(start + (end - start) * eased));
     }
     if (done) {
       t.cancelled = true;
-      if (t.spec.onComplete) {
-        auto onComplete = std::move(t.spec.onComplete);
+      if (t.how.onComplete) {
+        auto onComplete = std::move(t.how.onComplete);
         onComplete();  // may push_back: `t` is not used after this
       }
     }

@@ -50,9 +50,9 @@ using TweenId = std::uint64_t;
 class Tweens {
  public:
   // Moves the object from its values at the tween's start to the given values.
-  TweenId to(const NodePtr& target, TweenSpec spec, double now);
+  TweenId to(const NodePtr& target, TweenSpec how, double now);
   // Puts the object at the given values at once, then moves it back to its present values.
-  TweenId from(const NodePtr& target, TweenSpec spec, double now);
+  TweenId from(const NodePtr& target, TweenSpec how, double now);
   void cancel(TweenId id);
   void cancelTarget(const Node* target);
   // Every tween whose object lies inside `root` (the object itself included).
@@ -69,7 +69,7 @@ class Tweens {
     TweenId id;
     NodeRef target;
     const Node* raw;  // for cancelling by object without locking
-    TweenSpec spec;
+    TweenSpec how;
     double created;
     bool started = false;
     std::vector<float> startValues;

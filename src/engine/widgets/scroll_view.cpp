@@ -35,11 +35,11 @@ void ScrollView::scrollTo(float position, double timeMs) {
     content_->x = position;
     return;
   }
-  TweenSpec spec;
-  spec.values = {{TweenProp::X, position}};
-  spec.timeMs = timeMs;
-  spec.easing = easing::outQuad;
-  engine_.tweens().to(content_, std::move(spec), engine_.now());
+  TweenSpec glide;
+  glide.values = {{TweenProp::X, position}};
+  glide.timeMs = timeMs;
+  glide.easing = easing::outQuad;
+  engine_.tweens().to(content_, std::move(glide), engine_.now());
 }
 
 void ScrollView::takeFocus(const TouchEvent& event) {

@@ -1,4 +1,4 @@
-// Animations as parsed from the skeleton JSON (formats.md §2.5, §2.6): keyed timelines for bone
+// Animations as parsed from the skeleton JSON: keyed timelines for bone
 // rotate/translate/scale/shear, slot colour and attachment, and draw order, with linear,
 // stepped and Bézier curves. Sampling is pure: it reads keys and returns values.
 #pragma once
@@ -26,12 +26,13 @@ enum class TimelineType { Rotate, Translate, Scale, Shear, Color, Attachment, Dr
 // One timeline. Keys are time-ordered; `curves[k]` runs from key k to key k+1.
 struct Timeline {
   TimelineType type = TimelineType::Rotate;
-  int target = -1;                  // bone index, slot index, or -1 for draw order
+  int target = -1;  // bone index, slot index, or -1 for draw order
   std::vector<float> times;
   std::vector<Curve> curves;
-  std::vector<float> values;        // rotate: angle; translate/scale/shear: x, y; color: r, g, b, a
+  std::vector<float> values;  // rotate: angle; translate/scale/shear: x, y; color: r, g, b, a
   std::vector<std::optional<std::string>> attachmentNames;  // attachment: nullopt hides
-  std::vector<std::vector<int>> drawOrders;  // draw order: slot indices back to front; empty = setup
+  std::vector<std::vector<int>>
+      drawOrders;  // draw order: slot indices back to front; empty = setup
 
   int keyCount() const { return static_cast<int>(times.size()); }
   int stride() const;  // values per key: 1, 2 or 4 (0 for attachment and draw order)

@@ -1,4 +1,4 @@
-// Playing animations on a skeleton (formats.md §4): tracks with a current entry and a queue,
+// Playing animations on a skeleton: tracks with a current entry and a queue,
 // crossfades between consecutive animations, looping or clamped time. apply() writes only
 // local bone and slot values and the draw order; updateWorldTransform() does the rest.
 //
@@ -91,7 +91,8 @@ class AnimationState {
     float timeScale = 1;
   };
 
-  std::unique_ptr<Entry> makeEntry(const Animation* animation, bool loop, const Entry* previous) const;
+  std::unique_ptr<Entry> makeEntry(const Animation* animation, bool loop,
+                                   const Entry* previous) const;
   void setCurrent(Track& track, std::unique_ptr<Entry> entry);
   void updateTrack(Track& track, float dt);
   void applyTrack(Skeleton& skeleton, Track& track);

@@ -1,5 +1,5 @@
 // A posable instance of SkeletonData: bones with local values (set by animations or by hand),
-// slots with colours and attachments, a draw order, and the world transforms of formats.md §3
+// slots with colours and attachments, a draw order, and the world transforms of the skeleton format
 // computed by updateWorldTransform(). buildMesh() turns the current pose into triangles.
 // Per frame: AnimationState::update(dt), apply(skeleton), updateWorldTransform(), buildMesh().
 #pragma once
@@ -46,7 +46,7 @@ class Skeleton {
   Bone* findBone(std::string_view name);  // null if absent
   Slot* findSlot(std::string_view name);
 
-  void setToSetupPose();       // bones and slots
+  void setToSetupPose();  // bones and slots
   void setBonesToSetupPose();
   void setSlotsToSetupPose();  // colours, setup attachments, draw order
 
@@ -61,7 +61,7 @@ class Skeleton {
   // Shows attachment `key` on the slot (empty key = none). False if slot or key is unknown.
   bool setAttachment(std::string_view slot, std::string_view key);
 
-  // Placement of the whole figure (applied through the root, formats.md §3.3).
+  // Placement of the whole figure (applied through the root).
   void setPosition(float x, float y) { x_ = x, y_ = y; }
   void setScale(float sx, float sy) { scaleX_ = sx, scaleY_ = sy; }
   float x() const { return x_; }

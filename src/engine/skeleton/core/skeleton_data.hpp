@@ -1,4 +1,4 @@
-// Skeleton data parsed from the 3.8 skeleton JSON (formats.md §2): bones, slots, skins with
+// Skeleton data parsed from the 3.8 skeleton JSON: bones, slots, skins with
 // region attachments resolved against an Atlas, and animations. Immutable once parsed and
 // shared by every Skeleton posed from it. Unknown keys, meshes, constraints and events are
 // ignored; anything malformed is rejected with a message and no data.
@@ -20,8 +20,13 @@ struct Color {
   float r = 1, g = 1, b = 1, a = 1;
 };
 
-enum class TransformMode { Normal, OnlyTranslation, NoRotationOrReflection, NoScale,
-                           NoScaleOrReflection };
+enum class TransformMode {
+  Normal,
+  OnlyTranslation,
+  NoRotationOrReflection,
+  NoScale,
+  NoScaleOrReflection
+};
 enum class BlendMode { Normal, Additive, Multiply, Screen };
 
 struct BoneData {
@@ -42,7 +47,7 @@ struct SlotData {
   BlendMode blend = BlendMode::Normal;
 };
 
-// A region attachment with its quad precomputed (formats.md §3.4): corners in bone space and
+// A region attachment with its quad precomputed: corners in bone space and
 // their UVs, both in the order bottom-left, top-left, top-right, bottom-right (x, y pairs).
 struct RegionAttachment {
   std::string name, path;
@@ -71,8 +76,8 @@ struct SkeletonData {
   std::vector<Skin> skins;
   int defaultSkin = -1;  // index into skins, -1 if none
   std::vector<Animation> animations;
-  int atlasPage = -1;                 // the one atlas page every attachment is on (-1: none)
-  bool premultipliedAlpha = false;    // that page's `pma`
+  int atlasPage = -1;               // the one atlas page every attachment is on (-1: none)
+  bool premultipliedAlpha = false;  // that page's `pma`
 
   int findBone(std::string_view name) const;  // -1 if absent
   int findSlot(std::string_view name) const;

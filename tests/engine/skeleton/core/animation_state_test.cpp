@@ -42,7 +42,7 @@ struct Rig {
 
 constexpr float kEps = 1e-4f;
 
-// formats.md §5: at 0.5 s the arm's local rotation is -30 + 40 = 10; the root holds (0,0)
+// The worked example: at 0.5 s the arm's local rotation is -30 + 40 = 10; the root holds (0,0)
 // until 0.5 s (stepped), jumps to (5,2), then moves linearly back to (0,0) at 1 s.
 TEST(AnimationState, WorkedExampleWave) {
   Rig rig(load("hero.atlas", "hero.json"));
@@ -51,12 +51,9 @@ TEST(AnimationState, WorkedExampleWave) {
   struct {
     float time, armRotation, rootX, rootY;
   } frames[] = {
-      {0, -30, 0, 0},
-      {0.25f, -30 + 20, 0, 0},  // the symmetric ease is half way at half time
-      {0.5f, 10, 5, 2},
-      {0.75f, -30 + 20, 2.5f, 1},
-      {1, -30, 0, 0},
-      {3, -30, 0, 0},  // clamped after the end
+      {0, -30, 0, 0},   {0.25f, -30 + 20, 0, 0},  // the symmetric ease is half way at half time
+      {0.5f, 10, 5, 2}, {0.75f, -30 + 20, 2.5f, 1},
+      {1, -30, 0, 0},   {3, -30, 0, 0},  // clamped after the end
   };
   float now = 0;
   for (auto& f : frames) {
@@ -191,7 +188,7 @@ TEST(AnimationState, QueuedWithDelayZeroEndsTheMixAtCompletion) {
   rig.frame(0.125f);  // swing at 0.875 (angle 78.75), short 0.125, mix 0.5
   EXPECT_NEAR(rig.bone("upper").rotation, 90 + 78.75f / 2, kEps);
   EXPECT_NEAR(rig.bone("lower").shearX, 10 * 0.25f * 0.5f, kEps);  // short's shear fades in
-  rig.frame(0.125f);  // mix 1 at swing's completion
+  rig.frame(0.125f);                                               // mix 1 at swing's completion
   EXPECT_NEAR(rig.bone("upper").rotation, 90, kEps);
   EXPECT_NEAR(rig.bone("lower").shearX, 5, kEps);
   EXPECT_NEAR(rig.bone("lower").shearY, -5, kEps);
@@ -303,7 +300,7 @@ TEST(AnimationState, SlotTimelines) {
   Mesh mesh;
   rig.skeleton.buildMesh(mesh);
   EXPECT_EQ(mesh.vertices.size(), 8u);  // upper hidden
-  rig.frame(0.5f);  // 1.0
+  rig.frame(0.5f);                      // 1.0
   EXPECT_EQ(upper.attachment, seg);
   EXPECT_NEAR(upper.color.a, 0, kEps);
   EXPECT_EQ(rig.skeleton.drawOrder(), (std::vector<int>{0, 1, 2, 3, 4}));
@@ -340,15 +337,25 @@ TEST(AnimationState, RandomUseNeverBreaks) {
     const int track = static_cast<int>(next() % 4) - 1;
     const char* name = names[next() % 6];
     switch (next() % 8) {
-      case 0: rig.state.setAnimation(track, name, next() % 2); break;
-      case 1: rig.state.addAnimation(track, name, next() % 2, (next() % 100) / 50.0f - 0.5f); break;
-      case 2: rig.state.clearTrack(track); break;
-      case 3: rig.state.setTrackTimeScale(track, (next() % 5) / 2.0f); break;
-      default: break;
+      case 0:
+        rig.state.setAnimation(track, name, next() % 2);
+        break;
+      case 1:
+        rig.state.addAnimation(track, name, next() % 2, (next() % 100) / 50.0f - 0.5f);
+        break;
+      case 2:
+        rig.state.clearTrack(track);
+        break;
+      case 3:
+        rig.state.setTrackTimeScale(track, (next() % 5) / 2.0f);
+        break;
+      default:
+        break;
     }
     rig.frame((next() % 10) / 60.0f);
     rig.skeleton.buildMesh(mesh);
-    for (const Bone& b : rig.skeleton.bones()) ASSERT_TRUE(std::isfinite(b.worldX) && std::isfinite(b.a));
+    for (const Bone& b : rig.skeleton.bones())
+      ASSERT_TRUE(std::isfinite(b.worldX) && std::isfinite(b.a));
   }
 }
 

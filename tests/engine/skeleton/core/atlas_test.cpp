@@ -35,7 +35,7 @@ void expectHeroRegions(const Atlas& atlas) {
   EXPECT_FLOAT_EQ(body->u2, 42.0f / 128);
   EXPECT_FLOAT_EQ(body->v2, 62.0f / 64);
 
-  // formats.md §5.1: arm covers page x 44-92, y 2-18.
+  // The worked example: arm covers page x 44-92, y 2-18.
   const AtlasRegion* arm = atlas.findRegion("arm");
   ASSERT_TRUE(arm);
   EXPECT_TRUE(arm->rotate);
@@ -53,9 +53,13 @@ void expectHeroRegions(const Atlas& atlas) {
   EXPECT_FLOAT_EQ(arm->v2, 0.28125f);
 }
 
-TEST(Atlas, ReadsTheOldPositionalLayout) { expectHeroRegions(mustParse(readFixture("hero.atlas"))); }
+TEST(Atlas, ReadsTheOldPositionalLayout) {
+  expectHeroRegions(mustParse(readFixture("hero.atlas")));
+}
 
-TEST(Atlas, ReadsThe4xKeyedLayout) { expectHeroRegions(mustParse(readFixture("hero_4x.atlas"))); }
+TEST(Atlas, ReadsThe4xKeyedLayout) {
+  expectHeroRegions(mustParse(readFixture("hero_4x.atlas")));
+}
 
 TEST(Atlas, AcceptsCrLfAndHeaderLines) {
   std::string text = readFixture("hero.atlas");
@@ -105,8 +109,9 @@ TEST(Atlas, SortsByIndexAndFindsFrames) {
 }
 
 TEST(Atlas, RotateAcceptsDegrees) {
-  Atlas atlas = mustParse("p.png\nsize: 64,64\nr\nbounds: 0,0,10,20\nrotate: 90\n"
-                          "s\nbounds: 0,40,10,20\nrotate: 0\nt\nbounds: 40,0,10,20\nrotate: -270\n");
+  Atlas atlas = mustParse(
+      "p.png\nsize: 64,64\nr\nbounds: 0,0,10,20\nrotate: 90\n"
+      "s\nbounds: 0,40,10,20\nrotate: 0\nt\nbounds: 40,0,10,20\nrotate: -270\n");
   EXPECT_TRUE(atlas.findRegion("r")->rotate);
   EXPECT_FALSE(atlas.findRegion("s")->rotate);
   EXPECT_TRUE(atlas.findRegion("t")->rotate);
@@ -130,8 +135,7 @@ TEST_P(AtlasErrors, RejectsWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AtlasErrors,
     testing::Values(
-        BadAtlas{"empty", "", "no page"},
-        BadAtlas{"only_blank", "\n\n  \n", "no page"},
+        BadAtlas{"empty", "", "no page"}, BadAtlas{"only_blank", "\n\n  \n", "no page"},
         BadAtlas{"no_page_size", "p.png\nformat: RGBA8888\nr\nxy: 0,0\nsize: 1,1\n", "has no size"},
         BadAtlas{"truncated_size", "p.png\nsize: 64\n", "line 2: size: expected 2 values"},
         BadAtlas{"empty_value", "p.png\nsize: 64,\n", "'' is not an integer"},
@@ -141,9 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadAtlas{"absurd_page", "p.png\nsize: 64,99999999999999999999999\n", "out of range"},
         BadAtlas{"huge_page", "p.png\nsize: 64,1000000\n", "out of range"},
         BadAtlas{"negative_region", "p.png\nsize: 64,64\nr\nxy: 0,0\nsize: -4,4\n", "out of range"},
-        BadAtlas{"region_no_bounds", "p.png\nsize: 64,64\nr\nrotate: false\n", "region 'r': missing"},
+        BadAtlas{"region_no_bounds", "p.png\nsize: 64,64\nr\nrotate: false\n",
+                 "region 'r': missing"},
         BadAtlas{"region_name_only", "p.png\nsize: 64,64\nr", "region 'r': missing"},
-        BadAtlas{"outside_page", "p.png\nsize: 64,64\nr\nxy: 60,0\nsize: 8,8\n", "outside the 64x64"},
+        BadAtlas{"outside_page", "p.png\nsize: 64,64\nr\nxy: 60,0\nsize: 8,8\n",
+                 "outside the 64x64"},
         BadAtlas{"rotated_outside", "p.png\nsize: 64,64\nr\nrotate: true\nxy: 0,0\nsize: 8,70\n",
                  "outside"},
         BadAtlas{"bad_rotate", "p.png\nsize: 64,64\nr\nrotate: maybe\nxy: 0,0\nsize: 8,8\n",

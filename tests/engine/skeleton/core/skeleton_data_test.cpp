@@ -55,14 +55,15 @@ TEST(SkeletonData, ReadsTheWorkedExample) {
   EXPECT_EQ(data->findAnimation("run"), nullptr);
 }
 
-// formats.md §3.4 with the §5 numbers: the arm quad before rotation/offset spans x -8..8,
+// The worked example's numbers: the arm quad before rotation/offset spans x -8..8,
 // y -24..24; rotated by -90 and moved by x 22 it spans bone x -2..46, y -8..8.
 TEST(SkeletonData, PrecomputesTheArmQuadAndUvs) {
   auto data = parseHero();
   ASSERT_TRUE(data);
   const RegionAttachment& arm = data->attachments[data->skins[0].find(1, "arm")];
   // T(px, py) = (py + 22, -px) for r = -90.
-  const float corners[8] = {-2, 8, 46, 8, 46, -8, -2, -8};  // BL(-8,-24) TL(-8,24) TR(8,24) BR(8,-24)
+  const float corners[8] = {-2, 8,  46, 8,
+                            46, -8, -2, -8};  // BL(-8,-24) TL(-8,24) TR(8,24) BR(8,-24)
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(arm.corners[i], corners[i], 1e-4) << i;
   // Rotated region: BL (u2,v2), TL (u,v2), TR (u,v), BR (u2,v).
   const float u = 0.34375f, v = 0.03125f, u2 = 0.71875f, v2 = 0.28125f;
@@ -114,7 +115,8 @@ TEST(SkeletonData, WorkedAnimationNumbers) {
   // Stepped root translate: holds (0,0) until 0.5, jumps to (5,2), then linear to (0,0).
   struct {
     float time, x, y;
-  } steps[] = {{0, 0, 0}, {0.25f, 0, 0}, {0.4999f, 0, 0}, {0.5f, 5, 2}, {0.75f, 2.5f, 1}, {1, 0, 0}, {3, 0, 0}};
+  } steps[] = {{0, 0, 0},        {0.25f, 0, 0}, {0.4999f, 0, 0}, {0.5f, 5, 2},
+               {0.75f, 2.5f, 1}, {1, 0, 0},     {3, 0, 0}};
   for (auto& s : steps) {
     ASSERT_TRUE(translate->sample(s.time, v));
     EXPECT_NEAR(v[0], s.x, 1e-5) << s.time;
@@ -133,7 +135,7 @@ TEST(Curve, EvaluatesLinearSteppedAndBezier) {
   // Handles on the diagonal make the Bézier the identity.
   Curve diagonal{Curve::Type::Bezier, 0.3f, 0.3f, 0.7f, 0.7f};
   for (float s : {0.0f, 0.1f, 0.5f, 0.8f, 1.0f}) EXPECT_NEAR(diagonal.evaluate(s), s, 1e-5) << s;
-  // The §5 ease (0.25, 0, 0.75, 1): x(p) = 0.25 at p = 0.272548, y(p) = 0.182356.
+  // The worked example's ease (0.25, 0, 0.75, 1): x(p) = 0.25 at p = 0.272548, y(p) = 0.182356.
   Curve ease{Curve::Type::Bezier, 0.25f, 0, 0.75f, 1};
   EXPECT_NEAR(ease.evaluate(0.25f), 0.182356f, 1e-5);
   EXPECT_NEAR(ease.evaluate(0.5f), 0.5f, 1e-5);
@@ -144,9 +146,10 @@ TEST(Curve, EvaluatesLinearSteppedAndBezier) {
 
 TEST(Curve, MatchesADenseSolveForExtremeHandles) {
   // Flat ends (cx 0 or 1) make the Newton slope vanish; the bisection fallback must still land.
-  const Curve curves[] = {{Curve::Type::Bezier, 0, 0, 0, 1},    {Curve::Type::Bezier, 1, 0, 1, 1},
-                          {Curve::Type::Bezier, 1, 0, 0, 1},    {Curve::Type::Bezier, 0, 1, 1, 0},
-                          {Curve::Type::Bezier, 0.9f, -1, 0.1f, 2}, {Curve::Type::Bezier, 0.5f, 0.5f, 0.5f, 0.5f}};
+  const Curve curves[] = {
+      {Curve::Type::Bezier, 0, 0, 0, 1},        {Curve::Type::Bezier, 1, 0, 1, 1},
+      {Curve::Type::Bezier, 1, 0, 0, 1},        {Curve::Type::Bezier, 0, 1, 1, 0},
+      {Curve::Type::Bezier, 0.9f, -1, 0.1f, 2}, {Curve::Type::Bezier, 0.5f, 0.5f, 0.5f, 0.5f}};
   auto bezier = [](double p, double c1, double c2) {
     double q = 1 - p;
     return 3 * q * q * p * c1 + 3 * q * p * p * c2 + p * p * p;
@@ -212,9 +215,11 @@ TEST(SkeletonData, ReadsTheChainFixture) {
   auto data = parseSkeletonData(readFixture("chain.json"), *atlas, error);
   ASSERT_TRUE(data) << error;
   EXPECT_EQ(data->bones[data->findBone("tip")].transformMode, TransformMode::NoScale);
-  EXPECT_EQ(data->bones[data->findBone("norot")].transformMode, TransformMode::NoRotationOrReflection);
+  EXPECT_EQ(data->bones[data->findBone("norot")].transformMode,
+            TransformMode::NoRotationOrReflection);
   EXPECT_EQ(data->bones[data->findBone("fixed")].transformMode, TransformMode::OnlyTranslation);
-  EXPECT_EQ(data->bones[data->findBone("flipkid2")].transformMode, TransformMode::NoScaleOrReflection);
+  EXPECT_EQ(data->bones[data->findBone("flipkid2")].transformMode,
+            TransformMode::NoScaleOrReflection);
   EXPECT_TRUE(data->bones[data->findBone("hat")].skinRequired);
   const SlotData& lower = data->slots[data->findSlot("lower")];
   EXPECT_FLOAT_EQ(lower.color.r, 1);
@@ -243,17 +248,20 @@ TEST(SkeletonData, ReadsTheChainFixture) {
   ASSERT_TRUE(order && attachment && twoColor);
   ASSERT_EQ(order->drawOrders.size(), 2u);
   EXPECT_EQ(order->drawOrders[0], (std::vector<int>{1, 2, 0, 3, 4}));  // upper moved 2 places
-  EXPECT_TRUE(order->drawOrders[1].empty());                          // back to setup
+  EXPECT_TRUE(order->drawOrders[1].empty());                           // back to setup
   EXPECT_FALSE(attachment->attachmentNames[0].has_value());
   EXPECT_EQ(attachment->attachmentNames[1], "seg");
   EXPECT_FLOAT_EQ(twoColor->values[1], 1);  // light colour 00ff00ff
 }
 
 TEST(SkeletonData, SkinsAsAnArrayOrAnObject) {
-  const char* bones = R"("bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root","attachment":"body"}],)";
-  for (std::string skins : {std::string(R"("skins":[{"name":"default","attachments":{"s":{"body":{}}}},
+  const char* bones =
+      R"("bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root","attachment":"body"}],)";
+  for (std::string skins :
+       {std::string(R"("skins":[{"name":"default","attachments":{"s":{"body":{}}}},
                                                     {"name":"red","attachments":{"s":{"body":{"path":"arm"}}}}])"),
-                            std::string(R"("skins":{"default":{"s":{"body":{}}},"red":{"s":{"body":{"path":"arm"}}}})")}) {
+        std::string(
+            R"("skins":{"default":{"s":{"body":{}}},"red":{"s":{"body":{"path":"arm"}}}})")}) {
     std::string error;
     auto data = parseSkeletonData("{" + std::string(bones) + skins + "}", heroAtlas(), error);
     ASSERT_TRUE(data) << error;
@@ -297,79 +305,113 @@ INSTANTIATE_TEST_SUITE_P(
         BadJson{"duplicate_bone", R"({"bones":[{"name":"a"},{"name":"a"}]})", "duplicate bone"},
         BadJson{"unknown_parent", R"({"bones":[{"name":"root"},{"name":"a","parent":"ghost"}]})",
                 "bones[1] 'a': parent 'ghost' is unknown or comes after its child"},
-        BadJson{"parent_after_child",
-                R"({"bones":[{"name":"root"},{"name":"a","parent":"b"},{"name":"b","parent":"root"}]})",
-                "parent 'b' is unknown or comes after its child"},
-        BadJson{"self_parent", R"({"bones":[{"name":"root","parent":"root"}]})", "unknown or comes after"},
-        BadJson{"x_string", R"({"bones":[{"name":"root","x":"abc"}]})", "bones[0] 'root': x must be a number"},
-        BadJson{"absurd_x", R"({"bones":[{"name":"root","x":1e300}]})", "x = 1e+300 is out of range"},
+        BadJson{
+            "parent_after_child",
+            R"({"bones":[{"name":"root"},{"name":"a","parent":"b"},{"name":"b","parent":"root"}]})",
+            "parent 'b' is unknown or comes after its child"},
+        BadJson{"self_parent", R"({"bones":[{"name":"root","parent":"root"}]})",
+                "unknown or comes after"},
+        BadJson{"x_string", R"({"bones":[{"name":"root","x":"abc"}]})",
+                "bones[0] 'root': x must be a number"},
+        BadJson{"absurd_x", R"({"bones":[{"name":"root","x":1e300}]})",
+                "x = 1e+300 is out of range"},
         BadJson{"absurd_rotation", R"({"bones":[{"name":"root","rotation":-1e7}]})", "rotation"},
         BadJson{"huge_scale", R"({"bones":[{"name":"root","scaleY":1e39}]})", "scaleY"},
         BadJson{"bad_transform", R"({"bones":[{"name":"root","transform":"sideways"}]})",
                 "unknown transform 'sideways'"},
-        BadJson{"skin_flag_string", R"({"bones":[{"name":"root","skin":"yes"}]})", "skin must be true or false"},
+        BadJson{"skin_flag_string", R"({"bones":[{"name":"root","skin":"yes"}]})",
+                "skin must be true or false"},
         BadJson{"slot_unknown_bone", R"({)" ROOT R"(,"slots":[{"name":"s","bone":"ghost"}]})",
                 "slots[0] 's': unknown bone 'ghost'"},
         BadJson{"slot_without_bone", R"({)" ROOT R"(,"slots":[{"name":"s"}]})", "bone is required"},
-        BadJson{"slot_bad_color", R"({)" ROOT R"(,"slots":[{"name":"s","bone":"root","color":"zzzzzzzz"}]})",
+        BadJson{"slot_bad_color",
+                R"({)" ROOT R"(,"slots":[{"name":"s","bone":"root","color":"zzzzzzzz"}]})",
                 "'zzzzzzzz' is not RRGGBBAA"},
-        BadJson{"slot_short_color", R"({)" ROOT R"(,"slots":[{"name":"s","bone":"root","color":"fff"}]})",
+        BadJson{"slot_short_color",
+                R"({)" ROOT R"(,"slots":[{"name":"s","bone":"root","color":"fff"}]})",
                 "is not RRGGBBAA"},
-        BadJson{"slot_bad_blend", R"({)" ROOT R"(,"slots":[{"name":"s","bone":"root","blend":"glow"}]})",
+        BadJson{"slot_bad_blend",
+                R"({)" ROOT R"(,"slots":[{"name":"s","bone":"root","blend":"glow"}]})",
                 "unknown blend 'glow'"},
-        BadJson{"duplicate_slot", R"({)" ROOT R"(,"slots":[{"name":"s","bone":"root"},{"name":"s","bone":"root"}]})",
+        BadJson{"duplicate_slot",
+                R"({)" ROOT R"(,"slots":[{"name":"s","bone":"root"},{"name":"s","bone":"root"}]})",
                 "duplicate slot"},
         BadJson{"slots_object", R"({)" ROOT R"(,"slots":{}})", "slots must be an array"},
-        BadJson{"skins_number", R"({)" ROOT R"(,"skins":5})", "skins must be an array or an object"},
-        BadJson{"skin_unknown_slot", R"({)" ROOT R"(,"skins":[{"name":"default","attachments":{"x":{}}}]})",
+        BadJson{"skins_number", R"({)" ROOT R"(,"skins":5})",
+                "skins must be an array or an object"},
+        BadJson{"skin_unknown_slot",
+                R"({)" ROOT R"(,"skins":[{"name":"default","attachments":{"x":{}}}]})",
                 "skin 'default': unknown slot 'x'"},
-        BadJson{"skin_unknown_bone", R"({)" ROOT R"(,"skins":[{"name":"default","bones":["ghost"]}]})",
+        BadJson{"skin_unknown_bone",
+                R"({)" ROOT R"(,"skins":[{"name":"default","bones":["ghost"]}]})",
                 "unknown bone 'ghost'"},
-        BadJson{"missing_region", R"({)" ROOT "," SLOT R"(,"skins":[{"name":"default","attachments":{"s":{"leg":{}}}}]})",
+        BadJson{"missing_region",
+                R"({)" ROOT "," SLOT
+                R"(,"skins":[{"name":"default","attachments":{"s":{"leg":{}}}}]})",
                 "skin 'default' slot 's' attachment 'leg': region 'leg' is not in the atlas"},
-        BadJson{"missing_region_path", R"({)" ROOT "," SLOT R"(,"skins":{"default":{"s":{"body":{"path":"legs"}}}}})",
+        BadJson{"missing_region_path",
+                R"({)" ROOT "," SLOT R"(,"skins":{"default":{"s":{"body":{"path":"legs"}}}}})",
                 "region 'legs' is not in the atlas"},
-        BadJson{"attachment_not_object", R"({)" ROOT "," SLOT R"(,"skins":{"default":{"s":{"body":5}}}})",
+        BadJson{"attachment_not_object",
+                R"({)" ROOT "," SLOT R"(,"skins":{"default":{"s":{"body":5}}}})",
                 "attachment 'body': expected an object"},
-        BadJson{"negative_width", R"({)" ROOT "," SLOT R"(,"skins":{"default":{"s":{"body":{"width":-4}}}}})",
+        BadJson{"negative_width",
+                R"({)" ROOT "," SLOT R"(,"skins":{"default":{"s":{"body":{"width":-4}}}}})",
                 "width = -4 is out of range"},
-        BadJson{"animation_unknown_bone", R"({)" ROOT R"(,"animations":{"a":{"bones":{"ghost":{}}}}})",
+        BadJson{"animation_unknown_bone",
+                R"({)" ROOT R"(,"animations":{"a":{"bones":{"ghost":{}}}}})",
                 "animation 'a' bone 'ghost': unknown bone"},
-        BadJson{"animation_unknown_slot", R"({)" ROOT R"(,"animations":{"a":{"slots":{"ghost":{}}}}})",
-                "unknown slot"},
-        BadJson{"keys_not_array", R"({)" ROOT R"(,"animations":{"a":{"bones":{"root":{"rotate":{}}}}}})",
+        BadJson{"animation_unknown_slot",
+                R"({)" ROOT R"(,"animations":{"a":{"slots":{"ghost":{}}}}})", "unknown slot"},
+        BadJson{"keys_not_array",
+                R"({)" ROOT R"(,"animations":{"a":{"bones":{"root":{"rotate":{}}}}}})",
                 "expected an array of keys"},
         BadJson{"keys_out_of_order",
-                R"({)" ROOT R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"time":1},{"time":0.5}]}}}}})",
+                R"({)" ROOT
+                R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"time":1},{"time":0.5}]}}}}})",
                 "rotate key 1: keys are not in time order"},
-        BadJson{"negative_time", R"({)" ROOT R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"time":-1}]}}}}})",
+        BadJson{"negative_time",
+                R"({)" ROOT R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"time":-1}]}}}}})",
                 "time = -1 is out of range"},
-        BadJson{"bad_curve", R"({)" ROOT R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"curve":true}]}}}}})",
+        BadJson{"bad_curve",
+                R"({)" ROOT
+                R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"curve":true}]}}}}})",
                 "curve must be"},
-        BadJson{"short_curve_array", R"({)" ROOT R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"curve":[0,1]}]}}}}})",
+        BadJson{"short_curve_array",
+                R"({)" ROOT
+                R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"curve":[0,1]}]}}}}})",
                 "curve array must hold 4 numbers"},
-        BadJson{"unknown_curve", R"({)" ROOT R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"curve":"wobbly"}]}}}}})",
+        BadJson{"unknown_curve",
+                R"({)" ROOT
+                R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"curve":"wobbly"}]}}}}})",
                 "unknown curve 'wobbly'"},
-        BadJson{"angle_string", R"({)" ROOT R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"angle":"x"}]}}}}})",
+        BadJson{"angle_string",
+                R"({)" ROOT R"(,"animations":{"a":{"bones":{"root":{"rotate":[{"angle":"x"}]}}}}})",
                 "angle must be a number"},
         BadJson{"attachment_name_number",
-                R"({)" ROOT "," SLOT R"(,"animations":{"a":{"slots":{"s":{"attachment":[{"name":3}]}}}}})",
+                R"({)" ROOT "," SLOT
+                R"(,"animations":{"a":{"slots":{"s":{"attachment":[{"name":3}]}}}}})",
                 "name must be a string"},
         BadJson{"draw_order_out_of_range",
-                R"({)" ROOT "," SLOT R"(,"animations":{"a":{"drawOrder":[{"offsets":[{"slot":"s","offset":3}]}]}}})",
+                R"({)" ROOT "," SLOT
+                R"(,"animations":{"a":{"drawOrder":[{"offsets":[{"slot":"s","offset":3}]}]}}})",
                 "outside the draw order"},
         BadJson{"draw_order_unknown_slot",
-                R"({)" ROOT "," SLOT R"(,"animations":{"a":{"drawOrder":[{"offsets":[{"slot":"q","offset":0}]}]}}})",
+                R"({)" ROOT "," SLOT
+                R"(,"animations":{"a":{"drawOrder":[{"offsets":[{"slot":"q","offset":0}]}]}}})",
                 "unknown slot 'q'"},
         BadJson{"draw_order_fraction",
-                R"({)" ROOT "," SLOT R"(,"animations":{"a":{"drawOrder":[{"offsets":[{"slot":"s","offset":0.5}]}]}}})",
+                R"({)" ROOT "," SLOT
+                R"(,"animations":{"a":{"drawOrder":[{"offsets":[{"slot":"s","offset":0.5}]}]}}})",
                 "offset must be an integer"},
-        BadJson{"animations_array", R"({)" ROOT R"(,"animations":[]})", "animations must be an object"}),
+        BadJson{"animations_array", R"({)" ROOT R"(,"animations":[]})",
+                "animations must be an object"}),
     [](const testing::TestParamInfo<BadJson>& info) { return std::string(info.param.name); });
 
 TEST(SkeletonData, MultiplePagesAreRejected) {
   std::string error;
-  auto atlas = parseAtlas("a.png\nsize: 8,8\none\nbounds: 0,0,8,8\n\nb.png\nsize: 8,8\ntwo\nbounds: 0,0,8,8\n", error);
+  auto atlas = parseAtlas(
+      "a.png\nsize: 8,8\none\nbounds: 0,0,8,8\n\nb.png\nsize: 8,8\ntwo\nbounds: 0,0,8,8\n", error);
   ASSERT_TRUE(atlas) << error;
   EXPECT_FALSE(parseSkeletonData(
       R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],

@@ -40,7 +40,7 @@ void expectWorld(Skeleton& skeleton, const World& w) {
 
 constexpr float kCos30 = 0.8660254f;
 
-// chain.json, worked by hand with formats.md §3.2-3.3:
+// chain.json, worked by hand from the local matrix and its composition:
 //  root (100,50) identity.
 //  upper: rotation 90, scaleX 2 -> la 0, lb -1, lc 2, ld 0; world (100, 50 + 10).
 //  lower: x 10 along upper, rotation -90 -> local [0 1; -1 0]; upper*local = [1 0; 0 2];
@@ -98,7 +98,8 @@ TEST(Skeleton, LocalEditsAndShear) {
   auto data = load("chain.atlas", "chain.json");
   ASSERT_TRUE(data);
   Skeleton skeleton(data);
-  // A root rotated 90 with shearY 30: rx = 90 -> (0, 1); ry = 90 + 90 + 30 = 210 -> (cos210, sin210).
+  // A root rotated 90 with shearY 30: rx = 90 -> (0, 1); ry = 90 + 90 + 30 = 210 -> (cos210,
+  // sin210).
   Bone& root = *skeleton.findBone("root");
   root.rotation = 90;
   root.shearY = 30;
@@ -107,14 +108,15 @@ TEST(Skeleton, LocalEditsAndShear) {
   skeleton.updateWorldTransform();
   expectWorld(skeleton, {"root", 0, -kCos30, 1, -0.5f, 0, 0});
   // upper: local [0 -1; 2 0], y 10 -> world (b*10, d*10) = (-8.660254, -5).
-  // a = pa*la + pb*lc = 0*0 + (-cos30)*2; b = 0*-1 + (-cos30)*0 = 0; c = 1*0 + (-0.5)*2 = -1; d = -1.
+  // a = pa*la + pb*lc = 0*0 + (-cos30)*2; b = 0*-1 + (-cos30)*0 = 0; c = 1*0 + (-0.5)*2 = -1; d =
+  // -1.
   expectWorld(skeleton, {"upper", -2 * kCos30, 0, -1, -1, -10 * kCos30, -5});
   skeleton.setBonesToSetupPose();
   skeleton.updateWorldTransform();
   for (const World& w : kSetupWorld) expectWorld(skeleton, w);
 }
 
-// formats.md §5: the worked example's quads in world space (setup pose, no skeleton scale).
+// The worked example: the worked example's quads in world space (setup pose, no skeleton scale).
 TEST(Skeleton, BuildsTheWorkedExampleMesh) {
   auto data = load("hero.atlas", "hero.json");
   ASSERT_TRUE(data);
@@ -223,7 +225,7 @@ TEST(Skeleton, SkinsSwapAttachmentsAndActivateBones) {
   expectWorld(skeleton, {"hat", 1, 0, 0, 1, 105, 80});
   Mesh mesh;
   skeleton.buildMesh(mesh);
-  ASSERT_EQ(mesh.vertices.size(), 16u);           // hat now shows
+  ASSERT_EQ(mesh.vertices.size(), 16u);             // hat now shows
   EXPECT_FLOAT_EQ(mesh.vertices[2].u, 32.0f / 64);  // upper uses seg_blue (x 16..32)
   // Back to the default skin: the blue seg is replaced by the default one of the same key.
   ASSERT_TRUE(skeleton.setSkin("default"));
@@ -250,7 +252,7 @@ TEST(Skeleton, SetAttachmentAndDrawOrder) {
   skeleton.buildMesh(mesh);
   ASSERT_EQ(mesh.vertices.size(), 12u);
   EXPECT_FLOAT_EQ(mesh.vertices[0].v, 24.0f / 64);  // dot is at y 16..24
-  skeleton.drawOrder() = {7, -1, 0};  // out-of-range indices are skipped, not read
+  skeleton.drawOrder() = {7, -1, 0};                // out-of-range indices are skipped, not read
   skeleton.buildMesh(mesh);
   EXPECT_EQ(mesh.vertices.size(), 4u);
 }
@@ -264,7 +266,8 @@ TEST(Skeleton, DegenerateScalesStayFinite) {
     skeleton.findBone("lower")->scaleX = 0;
     skeleton.updateWorldTransform();
     for (const Bone& b : skeleton.bones())
-      for (float v : {b.a, b.b, b.c, b.d, b.worldX, b.worldY}) EXPECT_TRUE(std::isfinite(v)) << b.data->name;
+      for (float v : {b.a, b.b, b.c, b.d, b.worldX, b.worldY})
+        EXPECT_TRUE(std::isfinite(v)) << b.data->name;
   }
 }
 
