@@ -205,6 +205,22 @@ INSTANTIATE_TEST_SUITE_P(Levels, MosaicosLevels, ::testing::ValuesIn(kGrids), []
   return "Level" + std::to_string(info.param.level);
 });
 
+// Entered straight away: the board is empty and the level selector opens 100 ms later.
+TEST_F(MosaicosTest, TheLevelSelectorOpensRightAfterComingIn) {
+  h = std::make_unique<GameHarness>(
+      testing_support::HarnessOptions{.seed = 5, .startScene = "mosaicos"});
+  const auto lines = h->console();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "nPuzzles= 6"), lines.end()) << "the sea";
+  EXPECT_EQ(game::nPuzzles, 6);
+  h->advance(80);
+  EXPECT_EQ(h->overlay(), "");
+  h->advance(40);
+  EXPECT_EQ(h->overlay(), "seleclevel");
+  EXPECT_TRUE(h->engine().scenes().overlayModal());
+  EXPECT_TRUE(tiles().empty());
+  EXPECT_EQ(picture(), nullptr);
+}
+
 TEST_F(MosaicosTest, TilesIgnoreTouchesUntilPlayBegins) {
   start();
   if (!pictures()) GTEST_SKIP() << "no cooked pictures";
