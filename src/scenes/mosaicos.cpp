@@ -314,9 +314,9 @@ class Mosaicos : public engine::Scene {
         to(other, elastic(mark.x, mark.y));
       }
     }
-    auto spec = elastic(target.x, target.y);
-    spec.onComplete = [this] { check(); };
-    to(tile, spec);
+    auto move = elastic(target.x, target.y);
+    move.onComplete = [this] { check(); };
+    to(tile, move);
   }
 
   // Every tile within 2 units of its home cell wins the picture.
