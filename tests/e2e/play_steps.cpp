@@ -11,6 +11,16 @@ namespace e2e {
 
 namespace {
 
+bool gLenient = false;
+bool lenient() {
+  return gLenient;
+}
+// A step that cannot go on fails the test, unless the test expects the game to be damaged.
+#define PROBLEM()  \
+  if (lenient()) { \
+  } else           \
+    ADD_FAILURE()
+
 constexpr double kFrame = 1000.0 / 60;
 
 double distance(Point a, Point b) {
@@ -47,6 +57,10 @@ std::optional<Point> grab(AutomationClient& game, const std::string& view, const
 }
 
 }  // namespace
+
+void setLenient(bool on) {
+  gLenient = on;
+}
 
 const std::vector<SceneFigures>& sceneCatalogue() {
   static const std::vector<SceneFigures> catalogue = {
@@ -114,18 +128,18 @@ double visibleLeft(AutomationClient& game) {
 bool openingToMenu(AutomationClient& game) {
   // The word mark first, the title from 5000 ms, the main menu from about 9300 ms.
   const json first = game.state();
-  EXPECT_EQ(first["scene"], "kivarn");
+  if (!lenient()) EXPECT_EQ(first["scene"], "kivarn");
   game.advance(4900);
-  EXPECT_EQ(game.state()["scene"], "kivarn");
+  if (!lenient()) EXPECT_EQ(game.state()["scene"], "kivarn");
   if (!game.waitForScene("splash", 2000)) {
-    ADD_FAILURE() << "the title never came, scene " << game.state()["scene"];
+    PROBLEM() << "the title never came, scene " << game.state()["scene"];
     return false;
   }
   if (!game.waitForScene("intro", 6000)) {
-    ADD_FAILURE() << "the main menu never came, scene " << game.state()["scene"];
+    PROBLEM() << "the main menu never came, scene " << game.state()["scene"];
     return false;
   }
-  EXPECT_TRUE(game.state()["globals"]["MainMenu"].get<bool>());
+  if (!lenient()) EXPECT_TRUE(game.state()["globals"]["MainMenu"].get<bool>());
   // Let the row glide into place.
   game.advance(1600);
   return true;
@@ -140,18 +154,18 @@ bool chooseSlot(AutomationClient& game, int slot) {
     const auto wanted = std::find_if(slots.begin(), slots.end(),
                                      [&](const Found& f) { return f.prop("id") == slot; });
     if (wanted == slots.end()) {
-      ADD_FAILURE() << "the main menu has no slot " << slot;
+      PROBLEM() << "the main menu has no slot " << slot;
       return false;
     }
     const Point at = wanted->origin;  // the middle of its card
     if (at.x > left + 150 && at.x < right - 150) {
       game.tap(at);
       if (!game.waitForScene("puzzle" + std::to_string(slot), 3000)) {
-        ADD_FAILURE() << "slot " << slot << " tapped at " << at.x << "," << at.y << " led to "
-                      << game.state()["scene"];
+        PROBLEM() << "slot " << slot << " tapped at " << at.x << "," << at.y << " led to "
+                  << game.state()["scene"];
         return false;
       }
-      EXPECT_EQ(game.state()["globals"]["nEscena"], slot);
+      if (!lenient()) EXPECT_EQ(game.state()["globals"]["nEscena"], slot);
       return true;
     }
     // Off screen: drag the row by a slot that is on screen, at most half a screen at a time.
@@ -170,7 +184,7 @@ bool chooseSlot(AutomationClient& game, int slot) {
       for (const auto& s : slots)
         if (s.origin.x > left + 60 && s.origin.x < right - 60) handle = s.origin;
       if (!handle) {
-        ADD_FAILURE() << "no slot on screen to drag the row by";
+        PROBLEM() << "no slot on screen to drag the row by";
         return false;
       }
       shift = std::clamp(shift, left + 20 - handle->x, right - 20 - handle->x);
@@ -178,14 +192,81 @@ bool chooseSlot(AutomationClient& game, int slot) {
     game.drag(*handle, {handle->x + shift, handle->y}, 12);
     game.advance(1500);
   }
-  ADD_FAILURE() << "slot " << slot << " never came on screen";
+  PROBLEM() << "slot " << slot << " never came on screen";
   return false;
+}
+
+bool placeWaitingFigure(AutomationClient& game, int scene, std::string* arrived,
+                        double* snappedAt) {
+  const std::string view = "puzzle" + std::to_string(scene);
+  const double left = visibleLeft(game);
+  // The next figure arrives (2000 ms after the scene came in, 3600 ms after a snap).
+  const Match waiting = both(hasProp("name"), withProp("colocada", false));
+  if (!game.advanceUntil([&] { return findFirst(game.tree(view), waiting).has_value(); }, 5000,
+                         100)) {
+    PROBLEM() << view << ": no figure arrived";
+    return false;
+  }
+  game.advance(900);  // its swelling arrival is over
+  const json before = game.tree(view);
+  const auto figure = findFirst(before, waiting);
+  const std::string name = figure->propText("name");
+  if (arrived) *arrived = name;
+  const Place* place = placeOf(scene, name);
+  if (!place) {
+    PROBLEM() << view << ": a figure that does not belong here: " << name;
+    return false;
+  }
+  const auto silhouette =
+      findFirst(before, withFile("escena" + std::to_string(scene) + "/" + name + ".png"));
+  if (!silhouette) {
+    PROBLEM() << view << ": no silhouette of " << name;
+    return false;
+  }
+  const Point centre = silhouette->centre();
+  if (!lenient())
+    EXPECT_NEAR(centre.x, place->x + place->leftWeight * left, 1.0) << view << " " << name;
+  if (!lenient()) EXPECT_NEAR(centre.y, place->y, 1.0) << view << " " << name;
+  const Point target{centre.x + place->dx, centre.y + place->dy};
+
+  const Match self = both(withProp("name", name), hasProp("colocada"));
+  const auto hold = grab(game, view, self);
+  if (!hold) {
+    PROBLEM() << view << ": " << name << " cannot be picked up";
+    return false;
+  }
+  const Point from = findFirst(game.tree(view), self)->origin;
+  const Point to{hold->x + target.x - from.x, hold->y + target.y - from.y};
+  Point at;
+  double snapped = -1;  // when it snapped, mid-drag: it does so within 38 units of its place
+  for (int i = 1; i <= 10; ++i) {
+    game.advance(kFrame);
+    const double t = i / 10.0;
+    game.touch("moved", {hold->x + (to.x - hold->x) * t, hold->y + (to.y - hold->y) * t});
+    const auto now = findFirst(game.tree(view), self);
+    if (snapped < 0 && now && now->flag("colocada")) {
+      snapped = game.now();
+      at = now->origin;  // the spaceship flies off from here at once
+    }
+  }
+  game.advance(kFrame);
+  game.touch("ended", to);
+  if (snapped < 0) {
+    PROBLEM() << view << ": " << name << " dropped at " << target.x << "," << target.y
+              << " did not snap";
+    return false;
+  }
+  if (!lenient()) EXPECT_NEAR(at.x, target.x, 0.51) << name;
+  if (!lenient()) EXPECT_NEAR(at.y, target.y, 0.51) << name;
+  if (!lenient())
+    EXPECT_TRUE(heard(game.sounds(), "mp3/" + name + ".mp3")) << name << " was not heard";
+  if (snappedAt) *snappedAt = snapped;
+  return true;
 }
 
 bool playSilhouettes(AutomationClient& game, int scene) {
   const std::string view = "puzzle" + std::to_string(scene);
   if (!game.waitForScene(view, 3000)) return false;
-  const double left = visibleLeft(game);
   const auto figures = std::find_if(sceneCatalogue().begin(), sceneCatalogue().end(),
                                     [&](const SceneFigures& s) { return s.scene == scene; });
   const std::size_t n = figures->places.size();
@@ -193,76 +274,20 @@ bool playSilhouettes(AutomationClient& game, int scene) {
   std::set<std::string> placed;
   double lastSnap = 0;
   for (std::size_t count = 0; count < n; ++count) {
-    // The next figure arrives (2000 ms after the scene came in, 3600 ms after a snap).
-    const Match waiting = both(hasProp("name"), withProp("colocada", false));
-    if (!game.advanceUntil([&] { return findFirst(game.tree(view), waiting).has_value(); }, 5000,
-                           100)) {
-      ADD_FAILURE() << view << ": figure " << count + 1 << " of " << n << " never arrived";
-      return false;
-    }
-    game.advance(900);  // its swelling arrival is over
-    const json before = game.tree(view);
-    const auto figure = findFirst(before, waiting);
-    const std::string name = figure->propText("name");
-    const Place* place = placeOf(scene, name);
-    if (!place) {
-      ADD_FAILURE() << view << ": a figure that does not belong here: " << name;
-      return false;
-    }
-    EXPECT_FALSE(placed.count(name)) << name << " arrived twice";
-    const auto silhouette =
-        findFirst(before, withFile("escena" + std::to_string(scene) + "/" + name + ".png"));
-    if (!silhouette) {
-      ADD_FAILURE() << view << ": no silhouette of " << name;
-      return false;
-    }
-    const Point centre = silhouette->centre();
-    EXPECT_NEAR(centre.x, place->x + place->leftWeight * left, 1.0) << view << " " << name;
-    EXPECT_NEAR(centre.y, place->y, 1.0) << view << " " << name;
-    const Point target{centre.x + place->dx, centre.y + place->dy};
-
-    const Match self = both(withProp("name", name), hasProp("colocada"));
-    const auto hold = grab(game, view, self);
-    if (!hold) {
-      ADD_FAILURE() << view << ": " << name << " cannot be picked up";
-      return false;
-    }
-    const Point from = findFirst(game.tree(view), self)->origin;
-    const Point to{hold->x + target.x - from.x, hold->y + target.y - from.y};
-    Point at;
-    double snapped = -1;  // when it snapped, mid-drag: it does so within 38 units of its place
-    for (int i = 1; i <= 10; ++i) {
-      game.advance(kFrame);
-      const double t = i / 10.0;
-      game.touch("moved", {hold->x + (to.x - hold->x) * t, hold->y + (to.y - hold->y) * t});
-      const auto now = findFirst(game.tree(view), self);
-      if (snapped < 0 && now && now->flag("colocada")) {
-        snapped = game.now();
-        at = now->origin;  // the spaceship flies off from here at once
-      }
-    }
-    game.advance(kFrame);
-    game.touch("ended", to);
-    if (snapped < 0) {
-      ADD_FAILURE() << view << ": " << name << " dropped at " << target.x << "," << target.y
-                    << " did not snap";
-      return false;
-    }
-    EXPECT_NEAR(at.x, target.x, 0.51) << name;
-    EXPECT_NEAR(at.y, target.y, 0.51) << name;
-    EXPECT_TRUE(heard(game.sounds(), "mp3/" + name + ".mp3")) << name << " was not heard";
+    std::string name;
+    if (!placeWaitingFigure(game, scene, &name, &lastSnap)) return false;
+    if (!lenient()) EXPECT_FALSE(placed.count(name)) << name << " arrived twice";
     placed.insert(name);
-    lastSnap = snapped;
   }
   // The celebration 3600 + 1000 ms after the last snap, not modal.
   if (!game.advanceUntil([&] { return game.state()["overlay"] == "celebration"; }, 6000)) {
-    ADD_FAILURE() << view << ": no celebration after the last figure";
+    PROBLEM() << view << ": no celebration after the last figure";
     return false;
   }
-  EXPECT_NEAR(game.now() - lastSnap, 4600, 2 * kFrame);
-  EXPECT_FALSE(game.state()["overlayModal"].get<bool>());
+  if (!lenient()) EXPECT_NEAR(game.now() - lastSnap, 4600, 2 * kFrame);
+  if (!lenient()) EXPECT_FALSE(game.state()["overlayModal"].get<bool>());
   if (!game.waitForOverlay("", 8000)) {
-    ADD_FAILURE() << view << ": the celebration never closed";
+    PROBLEM() << view << ": the celebration never closed";
     return false;
   }
   return true;
@@ -271,34 +296,54 @@ bool playSilhouettes(AutomationClient& game, int scene) {
 bool tapButton(AutomationClient& game, const std::string& view, const std::string& file) {
   const auto button = findFirst(game.tree(view), both(withType("button"), withFile(file)));
   if (!button) {
-    ADD_FAILURE() << view << " shows no button " << file;
+    PROBLEM() << view << " shows no button " << file;
     return false;
   }
   game.tap(button->centre());
   return true;
 }
 
-bool playTilePuzzle(AutomationClient& game, int level) {
+bool chooseLevel(AutomationClient& game, int level) {
   if (!game.waitForScene("mosaicos", 3000)) return false;
   if (!game.waitForOverlay("seleclevel", 2000)) {
-    ADD_FAILURE() << "the tile puzzle opened no level selector";
+    PROBLEM() << "the tile puzzle opened no level selector";
     return false;
   }
   const auto button =
       findFirst(game.tree("overlay"), both(withType("button"), withProp("id", level)));
   if (!button) {
-    ADD_FAILURE() << "the level selector has no level " << level;
+    PROBLEM() << "the level selector has no level " << level;
     return false;
   }
   game.tap(button->centre());
   if (!game.waitForOverlay("", 1000)) return false;
-  EXPECT_EQ(game.state()["globals"]["nivel"], level);
+  if (!lenient()) EXPECT_EQ(game.state()["globals"]["nivel"], level);
+  return true;
+}
+
+bool playTilePuzzle(AutomationClient& game, int level) {
+  return chooseLevel(game, level) && solvePicture(game);
+}
+
+bool solvePicture(AutomationClient& game, std::string* picture) {
+  const Match shown = [](const json& n) {
+    if (!n.contains("file")) return false;
+    const std::string f = n["file"];
+    return f.find("/puzzle") != std::string::npos && f.size() > 4 &&
+           f.compare(f.size() - 4, 4, ".jpg") == 0 && f[f.size() - 5] != 'b';
+  };
+  if (!game.advanceUntil([&] { return findFirst(game.tree("mosaicos"), shown).has_value(); }, 20000,
+                         100)) {
+    PROBLEM() << "no picture to play";
+    return false;
+  }
+  if (picture) *picture = findFirst(game.tree("mosaicos"), shown)->node["file"];
 
   // The picture whole, then the tiles, then the shuffle.
   const Match tile = hasProp("idn");
   if (!game.advanceUntil([&] { return !findAll(game.tree("mosaicos"), tile).empty(); }, 5000,
                          100)) {
-    ADD_FAILURE() << "no tiles came";
+    PROBLEM() << "no tiles came";
     return false;
   }
   game.advance(2000);
@@ -309,7 +354,7 @@ bool playTilePuzzle(AutomationClient& game, int level) {
     const auto tiles = findAll(game.tree("mosaicos"), tile);
     if (tiles.empty()) break;  // the finished picture takes the tiles away
     if (moves > 2 * static_cast<int>(tiles.size())) {
-      ADD_FAILURE() << "the tiles would not go home after " << moves << " drops";
+      PROBLEM() << "the tiles would not go home after " << moves << " drops";
       return false;
     }
     const auto& b = (*tiles.front())["bounds"];
@@ -332,7 +377,7 @@ bool playTilePuzzle(AutomationClient& game, int level) {
       // Every tile at home but the picture not taken as finished yet: let the check run.
       game.advance(500);
       if (!findAll(game.tree("mosaicos"), tile).empty()) {
-        ADD_FAILURE() << "every tile is home but the picture is not finished";
+        PROBLEM() << "every tile is home but the picture is not finished";
         return false;
       }
       break;
@@ -342,21 +387,21 @@ bool playTilePuzzle(AutomationClient& game, int level) {
     game.advance(600);  // the drop settles, the swapped tile with it
   }
   if (!game.advanceUntil([&] { return game.state()["overlay"] == "celebration"; }, 1000)) {
-    ADD_FAILURE() << "no celebration for the finished picture";
+    PROBLEM() << "no celebration for the finished picture";
     return false;
   }
-  EXPECT_TRUE(game.state()["overlayModal"].get<bool>());
+  if (!lenient()) EXPECT_TRUE(game.state()["overlayModal"].get<bool>());
   return true;
 }
 
-bool playMemoryBoard(AutomationClient& game) {
+bool playMemoryBoard(AutomationClient& game, std::set<std::string>* figures) {
   if (!game.waitForScene("parejas", 3000)) return false;
   const Match back = [](const json& n) {
     return n.contains("props") && n["props"].contains("id") && !n["props"].contains("figura") &&
            n.value("type", "") != "button";
   };
   if (!game.advanceUntil([&] { return !findAll(game.tree("parejas"), back).empty(); }, 3000, 100)) {
-    ADD_FAILURE() << "no cards were dealt";
+    PROBLEM() << "no cards were dealt";
     return false;
   }
   game.advance(1500);  // the backs have popped in
@@ -364,8 +409,8 @@ bool playMemoryBoard(AutomationClient& game) {
   std::map<int, Point> cards;
   for (const auto& b : findAll(dealt, back)) cards[static_cast<int>(b.prop("id"))] = b.centre();
   const std::size_t n = cards.size();
-  EXPECT_GE(n, 4u);
-  EXPECT_EQ(n % 2, 0u);
+  if (!lenient()) EXPECT_GE(n, 4u);
+  if (!lenient()) EXPECT_EQ(n % 2, 0u);
 
   // What card `id` shows once turned: the figure on the face that stands over it.
   auto turn = [&](int id) -> std::string {
@@ -386,7 +431,7 @@ bool playMemoryBoard(AutomationClient& game) {
   game.sounds();
   while (matched.size() < n) {
     if (++turns > static_cast<int>(n) * 3) {
-      ADD_FAILURE() << "the board was not solved in " << turns << " turns";
+      PROBLEM() << "the board was not solved in " << turns << " turns";
       return false;
     }
     // A pair already known, else a card not yet seen.
@@ -403,7 +448,7 @@ bool playMemoryBoard(AutomationClient& game) {
     }
     seen[a] = turn(a);
     if (seen[a].empty()) {
-      ADD_FAILURE() << "card " << a << " shows nothing when turned";
+      PROBLEM() << "card " << a << " shows nothing when turned";
       return false;
     }
     if (!b) {
@@ -418,6 +463,7 @@ bool playMemoryBoard(AutomationClient& game) {
         }
     }
     seen[b] = turn(b);
+    if (figures) figures->insert({seen[a], seen[b]});
     if (seen[a] == seen[b]) {
       matched.insert(a);
       matched.insert(b);
@@ -427,13 +473,14 @@ bool playMemoryBoard(AutomationClient& game) {
   }
   // The board is solved: its sound, then it is cleared and a new one is dealt.
   game.advance(800);
-  EXPECT_TRUE(heard(game.sounds(), "mp3/win1.mp3")) << "no sound for the solved board";
+  if (!lenient())
+    EXPECT_TRUE(heard(game.sounds(), "mp3/win1.mp3")) << "no sound for the solved board";
   if (!game.advanceUntil([&] { return findAll(game.tree("parejas"), back).empty(); }, 3000, 100)) {
-    ADD_FAILURE() << "the solved board was never cleared";
+    PROBLEM() << "the solved board was never cleared";
     return false;
   }
   if (!game.advanceUntil([&] { return !findAll(game.tree("parejas"), back).empty(); }, 3000, 100)) {
-    ADD_FAILURE() << "no new board after the solved one";
+    PROBLEM() << "no new board after the solved one";
     return false;
   }
   return true;
