@@ -355,3 +355,61 @@ TEST(PuzzleRobustness, MissingFiguresAreReportedAndTheSceneGoesOnWithoutThem) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace puzzle_test;
+
+// The back key leaves from any moment of a game, and nothing of the visit goes on.
+enum class Moment { BeforeTheFirstArrival, MidArrival, MidDrag, InThePause, UnderTheCelebration };
+
+class BackKey : public ::testing::TestWithParam<Moment> {};
+
+TEST_P(BackKey, LeadsToTheMainMenuAndStopsEverything) {
+  SKIP_WITHOUT_SCENE(7);
+  GameHarness h(options(7));
+  const Moment m = GetParam();
+  if (m != Moment::BeforeTheFirstArrival) {
+    engine::Node* c = awaitArrival(h);
+    ASSERT_NE(c, nullptr);
+    if (m == Moment::MidArrival) h.advance(300);
+    if (m == Moment::MidDrag) {
+      h.advance(900);
+      const auto grab = grabPoint(h, *c);
+      ASSERT_TRUE(grab);
+      h.touch(engine::TouchPhase::Began, grab->x, grab->y);
+      h.touch(engine::TouchPhase::Moved, grab->x + 60, grab->y - 60);
+    }
+    if (m == Moment::InThePause) {
+      placeWaiting(h, 7);
+      h.advance(1000);
+    }
+    if (m == Moment::UnderTheCelebration) {
+      placeWaiting(h, 7);
+      for (int i = 1; i < 5; ++i) {
+        ASSERT_NE(awaitArrival(h), nullptr);
+        placeWaiting(h, 7);
+      }
+      ASSERT_TRUE(h.advanceUntil([&] { return h.overlay() == "celebration"; }, 6000));
+    }
+  } else {
+    h.advance(1000);
+  }
+  h.sounds();
+  h.pressBack();
+  EXPECT_EQ(h.scene(), "intro");
+  for (const auto& s : h.engine().audio().playingStreams())
+    EXPECT_TRUE(s.file != "mp3/bosque.mp3" && s.file != "mp3/safari.mp3") << s.file;
+  h.advance(400);
+  EXPECT_EQ(h.overlay(), "");
+  EXPECT_EQ(h.engine().scenes().find("puzzle7")->view(), nullptr);
+  h.advance(5000);
+  EXPECT_EQ(soundsNamed(h.sounds(), "mp3/new.mp3"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BackKey,
+                         ::testing::Values(Moment::BeforeTheFirstArrival, Moment::MidArrival,
+                                           Moment::MidDrag, Moment::InThePause,
+                                           Moment::UnderTheCelebration));
+
+}  // namespace
