@@ -1,0 +1,306 @@
+// The browser test: the web build (build-web/site) in Debian's Chromium, emulating a phone held
+// in landscape (1280 x 720, touch). It plays as a child would, with touch events: the first tap,
+// the main menu, a slot, the first character dragged onto its silhouette. Positions come from the
+// game's own display tree (the automation protocol's `tree` and `state`, asked through the page).
+// Screenshots go to build-web/screenshots/.
+"use strict";
+const {test, before, after} = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const {chromium} = require("playwright-core");
+const {serve} = require("./serve");
+
+const ROOT = path.resolve(__dirname, "../..");
+const SITE = process.env.WOMBALOO_SITE || path.join(ROOT, "build-web/site");
+const SHOTS = process.env.WOMBALOO_SHOTS || path.join(ROOT, "build-web/screenshots");
+const WIDTH = 1280, HEIGHT = 720;
+// Loading and software-rendered frames on a small machine: generous limits, never a fixed wait.
+const LOAD_MS = 120000, PLAY_MS = 60000;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch {}
+    }
+  }
+  throw new Error("no chromium on PATH (set CHROMIUM to its path)");
+}
+
+let server, browser, context, page, cdp;
+const consoleLines = [];
+const timings = {};
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(SITE, "wombaloo.wasm")), `no web build in ${SITE}: run scripts/web`);
+  fs.mkdirSync(SHOTS, {recursive: true});
+  server = await serve(SITE);
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: [
+      "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--ignore-gpu-blocklist",
+      "--autoplay-policy=no-user-gesture-required",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+      "--disable-quic", "--no-first-run",
+    ],
+  });
+  context = await browser.newContext({
+    viewport: {width: WIDTH, height: HEIGHT},
+    screen: {width: WIDTH, height: HEIGHT},
+    deviceScaleFactor: 1,
+    hasTouch: true,
+    isMobile: true,
+    userAgent: "Mozilla/5.0 (Linux; Android 14; Tablet) AppleWebKit/537.36 (KHTML, like Gecko) " +
+               "Chrome/156.0.0.0 Mobile Safari/537.36",
+  });
+  page = await context.newPage();
+  page.on("console", (m) => consoleLines.push(m.text()));
+  page.on("pageerror", (e) => consoleLines.push(`page error: ${e.message}`));
+  cdp = await context.newCDPSession(page);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+  if (Object.keys(timings).length) {
+    fs.writeFileSync(path.join(SHOTS, "timings.json"), JSON.stringify(timings, null, 2) + "\n");
+    console.log("timings (ms from navigation):", JSON.stringify(timings));
+  }
+});
+
+// --- The game, through the page --------------------------------------------------------------
+
+const ask = (command) => page.evaluate((c) => window.wombaloo(c), command);
+const state = () => ask({cmd: "state"});
+const tree = () => ask({cmd: "tree"}).then((a) => a.root);
+
+async function waitFor(what, predicate, limitMs = PLAY_MS) {
+  const end = Date.now() + limitMs;
+  let last;
+  while (Date.now() < end) {
+    last = await predicate();
+    if (last) return last;
+    await page.waitForFunction((f) => window.wombaloo({cmd: "state"}).frame > f,
+                               (await state()).frame, {timeout: limitMs, polling: 10});
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+// Waits until the game has run at least `n` more frames.
+async function frames(n = 1) {
+  const start = (await state()).frame;
+  await page.waitForFunction((f) => window.wombaloo({cmd: "state"}).frame >= f, start + n,
+                             {timeout: PLAY_MS, polling: 10});
+}
+
+function walk(node, visit) {
+  visit(node);
+  for (const c of node.children || []) walk(c, visit);
+}
+function findAll(root, predicate) {
+  const out = [];
+  walk(root, (n) => { if (predicate(n)) out.push(n); });
+  return out;
+}
+const centre = (b) => ({x: (b[0] + b[2]) / 2, y: (b[1] + b[3]) / 2});
+
+// Content units to the page's CSS pixels, by the visible area the game published.
+async function toPage(p) {
+  const g = (await state()).globals;
+  return {x: (p.x - g.LEFT) * WIDTH / g.ANCHOt, y: (p.y - g.TOP) * HEIGHT / g.ALTOt};
+}
+
+// --- Touches, as the touch screen sends them --------------------------------------------------
+
+async function touch(type, p) {
+  const q = await toPage(p);
+  await cdp.send("Input.dispatchTouchEvent", {
+    type, touchPoints: type === "touchEnd" ? [] : [{x: q.x, y: q.y, id: 1, radiusX: 4, radiusY: 4, force: 1}],
+  });
+}
+async function tap(p) {
+  await touch("touchStart", p);
+  await frames(2);
+  await touch("touchEnd", p);
+  await frames(2);
+}
+
+// --- The test ---------------------------------------------------------------------------------
+
+// Each step plays on from where the one before left the game: after a failure the rest skip.
+let failed = null;
+function step(name, body) {
+  test(name, async (t) => {
+    if (failed) {
+      t.skip(`after "${failed}" failed`);
+      return;
+    }
+    try {
+      await body(t);
+    } catch (e) {
+      failed = name;
+      throw e;
+    }
+  });
+}
+
+step("the page loads, starts on the first tap and shows the opening", async () => {
+  await page.goto(server.url, {waitUntil: "load", timeout: LOAD_MS});
+  await page.waitForSelector("html[data-state=ready]", {timeout: LOAD_MS});
+  timings.ready = await page.evaluate(() => performance.now());
+  await page.tap("#play");
+  await page.waitForFunction(() => window.wombaloo({cmd: "state"}).frame >= 1,
+                             null, {timeout: LOAD_MS, polling: 5});
+  timings.firstFrame = await page.evaluate(() => performance.now());
+  const s = await state();
+  assert.equal(s.globals.ANCHOt, 1280, "a 16:9 screen shows 1280 content units across");
+  assert.equal(s.globals.ALTOt, 720);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector("canvas")).touchAction), "none");
+  const size = await page.evaluate(() => [document.querySelector("canvas").width, document.querySelector("canvas").height]);
+  assert.deepEqual(size, [WIDTH, HEIGHT], "the canvas fills the screen");
+});
+
+step("the main menu comes after the opening", async () => {
+  await waitFor("the main menu", async () => {
+    const s = await state();
+    return s.scene === "intro" && !s.transition;
+  });
+  timings.mainMenu = await page.evaluate(() => performance.now());
+  // Let the leaves and slots settle in before looking.
+  await frames(90);
+  await page.screenshot({path: path.join(SHOTS, "main-menu.png")});
+});
+
+step("tapping a slot opens its puzzle", async () => {
+  const root = await tree();
+  const scene = root.children.find((c) => c.props && c.props.scene === "intro");
+  assert.ok(scene, "the main menu's view is on the stage");
+  const slots = findAll(scene, (n) => n.type === "group" && n.props && typeof n.props.id === "number")
+    .filter((n) => n.bounds[0] >= -160 && n.bounds[2] <= 1120);
+  assert.ok(slots.length > 0, "a slot is on screen");
+  const slot = slots[0];
+  await tap(centre(slot.bounds));
+  await waitFor(`puzzle${slot.props.id}`, async () => {
+    const s = await state();
+    return s.scene === `puzzle${slot.props.id}` && !s.transition && s.globals.nEscena === slot.props.id;
+  });
+});
+
+step("the first character, dragged onto its silhouette, is placed", async () => {
+  const s = await state();
+  const folder = `escena${s.globals.nEscena}`;
+  // The first character arrives and swells in.
+  const character = await waitFor("the first character", async () => {
+    const view = (await tree()).children.find((c) => c.props && c.props.scene === s.scene);
+    return view && findAll(view, (n) => n.props && n.props.name && typeof n.props.id === "number")
+      .find((n) => n.props.colocada === false);
+  });
+  await frames(60);
+  const name = character.props.name;
+  const find = async () => {
+    const view = (await tree()).children.find((c) => c.props && c.props.scene === s.scene);
+    return {
+      view,
+      figure: findAll(view, (n) => n.props && n.props.name === name && typeof n.props.id === "number")[0],
+      silhouette: findAll(view, (n) => n.type === "image" && n.file === `${folder}/${name}.png`)[0],
+    };
+  };
+  let {figure, silhouette} = await find();
+  assert.ok(silhouette, `the silhouette of ${name} is on screen`);
+  await page.screenshot({path: path.join(SHOTS, "puzzle.png")});
+
+  // A finger on the figure: from its middle outwards until the figure is held.
+  const middle = centre(figure.bounds);
+  let grab = null;
+  for (const [dx, dy] of [[0, 0], [0, 20], [0, -20], [20, 0], [-20, 0], [0, 40], [30, 30], [-30, 30],
+                          [0, -40], [40, 0], [-40, 0], [30, -30], [-30, -30]]) {
+    const p = {x: middle.x + dx, y: middle.y + dy};
+    await touch("touchStart", p);
+    await frames(2);
+    ({figure} = await find());
+    if (figure.props.isFocus) { grab = p; break; }
+    await touch("touchEnd", p);
+    await frames(2);
+  }
+  assert.ok(grab, `a finger on ${name} holds it`);
+
+  // The finger slides over to the silhouette in small steps, then circles about it: the figure
+  // snaps into its place when it comes close enough.
+  const target = centre(silhouette.bounds);
+  const dx = target.x - middle.x, dy = target.y - middle.y;
+  const steps = 12;
+  let at = grab;
+  for (let i = 1; i <= steps; ++i) {
+    at = {x: grab.x + dx * i / steps, y: grab.y + dy * i / steps};
+    await touch("touchMove", at);
+    await frames(1);
+  }
+  ({figure} = await find());
+  const around = [[0, 0]];
+  for (let r = 16; r <= 96; r += 16)
+    for (let a = 0; a < 360; a += 30) around.push([r * Math.cos(a * Math.PI / 180), r * Math.sin(a * Math.PI / 180)]);
+  for (const [ox, oy] of around) {
+    if (figure.props.colocada) break;
+    at = {x: grab.x + dx + ox, y: grab.y + dy + oy};
+    await touch("touchMove", at);
+    await frames(1);
+    ({figure} = await find());
+  }
+  await touch("touchEnd", at);
+  await frames(2);
+  ({figure} = await find());
+  assert.equal(figure.props.colocada, true, `${name} is placed on its silhouette`);
+  await frames(45);
+  await page.screenshot({path: path.join(SHOTS, "puzzle-placed.png")});
+});
+
+step("Escape is the back key: from a puzzle back to the main menu", async () => {
+  await page.keyboard.press("Escape");
+  await waitFor("the main menu again", async () => {
+    const s = await state();
+    return s.scene === "intro" && !s.transition;
+  });
+});
+
+step("the browser's back gesture is the back key: on the main menu it asks to leave", async () => {
+  await page.evaluate(() => history.back());
+  await waitFor("the exit menu", async () => (await state()).overlay === "exitmenu");
+  await frames(30);
+  await page.screenshot({path: path.join(SHOTS, "exit-menu.png")});
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.state), "running");
+});
+
+step("after the first visit the game loads without a network", async () => {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const cached = await page.evaluate(async () => {
+    const names = await caches.keys();
+    const cache = await caches.open(names.find((n) => n.startsWith("wombaloo-")));
+    return (await cache.keys()).map((r) => new URL(r.url).pathname);
+  });
+  for (const file of ["/", "/index.html", "/wombaloo.js", "/wombaloo.wasm", "/wombaloo.data",
+                      "/manifest.webmanifest", "/icons/icon-192.png"])
+    assert.ok(cached.includes(file), `${file} is kept for offline play`);
+  await context.setOffline(true);
+  const before = server.requests.length;
+  await page.reload({waitUntil: "load", timeout: LOAD_MS});
+  await page.waitForSelector("html[data-state=ready]", {timeout: LOAD_MS});
+  assert.equal(server.requests.length, before, "nothing was asked of the server");
+  await context.setOffline(false);
+});
+
+step("the manifest makes it an app: full screen, landscape, with icons", async () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.webmanifest"), "utf8"));
+  assert.equal(manifest.display, "fullscreen");
+  assert.equal(manifest.orientation, "landscape");
+  for (const icon of manifest.icons)
+    assert.ok(fs.existsSync(path.join(SITE, icon.src)), `${icon.src} exists`);
+  assert.ok(manifest.icons.some((i) => i.sizes === "512x512"));
+  assert.ok(!consoleLines.some((l) => /page error|RuntimeError|Aborted/.test(l)),
+            "no errors on the page:\n" + consoleLines.filter((l) => /error|abort/i.test(l)).join("\n"));
+});
