@@ -276,6 +276,31 @@ step("the browser's back gesture is the back key: on the main menu it asks to le
   assert.equal(await page.evaluate(() => document.documentElement.dataset.state), "running");
 });
 
+step("the mouse is a touch: a click on the close button closes the exit menu", async () => {
+  const root = await tree();
+  const close = findAll(root, (n) => n.type === "button" && n.file === "images/bclose.png")[0];
+  assert.ok(close, "the exit menu has its close button");
+  const q = await toPage(centre(close.bounds));
+  await page.mouse.click(q.x, q.y);
+  await waitFor("the exit menu to close", async () => {
+    const s = await state();
+    return s.overlay === null && !s.transition && s.scene === "intro";
+  });
+});
+
+step("on any screen the content area is letterboxed: wider, squarer, and back", async () => {
+  for (const [w, h, visibleW, visibleH] of [[1600, 720, 1600, 720], [1024, 768, 960, 720],
+                                            [WIDTH, HEIGHT, 1280, 720]]) {
+    await page.setViewportSize({width: w, height: h});
+    await waitFor(`the game to fit ${w}x${h}`, async () => {
+      const g = (await state()).globals;
+      const canvas = await page.evaluate(() => [document.querySelector("canvas").width,
+                                                document.querySelector("canvas").height]);
+      return g.ANCHOt === visibleW && g.ALTOt === visibleH && canvas[0] === w && canvas[1] === h;
+    });
+  }
+});
+
 step("after the first visit the game loads without a network", async () => {
   await page.evaluate(() => navigator.serviceWorker.ready);
   const cached = await page.evaluate(async () => {
