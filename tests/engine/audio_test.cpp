@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/resources/resources.hpp"
 #include "engine_fixture.hpp"
 
 namespace {
@@ -45,6 +49,36 @@ TEST_F(AudioTest, MissingAndBrokenSoundsPlayNothingAndAreReportedOnce) {
   EXPECT_TRUE(audio.takeEvents().empty());
   EXPECT_EQ(err.find("absent.mp3"), err.rfind("absent.mp3")) << err;
   EXPECT_NE(err.find("broken.mp3"), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+// A cooked MP3 knows its own length; a copy cut in half is named, and still plays what it has.
+TEST_F(AudioTest, CutOffMp3IsNamedOnce) {
+  const std::filesystem::path whole = std::filesystem::path(WOMBALOO_RESOURCES) / "mp3/trex.mp3";
+  if (!std::filesystem::exists(whole)) GTEST_SKIP() << "no cooked resources";
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "cut_sounds";
+  std::filesystem::create_directories(folder / "mp3");
+  std::filesystem::copy_file(whole, folder / "mp3/whole.mp3",
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(folder / "mp3/cut.mp3", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  engine::Resources resources(folder);
+  engine::Audio audio(resources, engine::Audio::Mode::Record, [] { return 0.0; });
+  ::testing::internal::CaptureStderr();
+  audio.play("mp3/whole.mp3");
+  audio.play("mp3/cut.mp3");
+  audio.play("mp3/cut.mp3");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("whole.mp3"), std::string::npos) << err;
+  EXPECT_NE(err.find("cut.mp3: sound is cut off"), std::string::npos) << err;
+  EXPECT_EQ(err.find("cut.mp3"), err.rfind("cut.mp3")) << "named once: " << err;
+  EXPECT_EQ(audio.takeEvents().size(), 3u);
 }
 
 }  // namespace

@@ -234,7 +234,9 @@ TEST_F(ParejasTest, BoardsGrowUpToTheTopLevelAndStayThere) {
     EXPECT_EQ(board.cards, static_cast<std::size_t>(kRows[l - 1] * kColumns[l - 1]))
         << "memory level " << level;
     EXPECT_EQ(board.backFile, "images/reves" + std::to_string(style) + ".png") << level;
-    if (l >= 17) EXPECT_EQ(board.figures.size(), 9u) << level;
+    if (l >= 17) {
+      EXPECT_EQ(board.figures.size(), 9u) << level;
+    }
     style = style % 4 + 1;
   }
   EXPECT_EQ(game::nivel, 4) << "a level above 3 is left as it is";
@@ -257,8 +259,11 @@ TEST_F(ParejasTest, EveryFourthBoardIsCelebratedAcrossVisits) {
     h->advance(900);
     const bool celebrated = h->overlay() == "celebration";
     EXPECT_EQ(celebrated, board % 4 == 0) << "board " << board;
-    if (celebrated) EXPECT_TRUE(h->engine().scenes().overlayModal());
-    if (!celebrated) EXPECT_GT(imagesStartingWith("brillo"), 0u) << "board " << board;
+    if (celebrated) {
+      EXPECT_TRUE(h->engine().scenes().overlayModal());
+    } else {
+      EXPECT_GT(imagesStartingWith("brillo"), 0u) << "board " << board;
+    }
     if (nivelAfter.count(board)) nivel = nivelAfter.at(board);
     EXPECT_EQ(game::nivel, nivel) << "board " << board;
     ASSERT_TRUE(h->advanceUntil([&] { return faces().empty(); }, 9000));

@@ -147,6 +147,7 @@ std::shared_ptr<Sprite> Engine::newSprite(Group& parent, const std::string& file
 
 std::shared_ptr<Text> Engine::newText(Group& parent, const std::string& text,
                                       const std::string& font, float size, float x, float y) {
+  drawer_->preloadFont(font, size);
   auto t = std::make_shared<Text>(text, font, size);
   t->x = x;
   t->y = y;
@@ -190,17 +191,9 @@ bool Engine::key(const std::string& name, KeyPhase phase) {
 }
 
 void Engine::resize(int pixelWidth, int pixelHeight) {
+  // Headless, the offscreen screen keeps its size: only the metrics (and what is built from
+  // them later) follow the new one.
   metrics_ = ContentMetrics::compute(pixelWidth, pixelHeight);
-  if (options_.headless) {
-    // The offscreen screen takes the new size; pictures stay valid with the same renderer.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
-        0, metrics_.pixelWidth, metrics_.pixelHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (surface) {
-      // Software textures do not depend on the target surface, but the renderer does: keep
-      // the renderer and draw into a scaled copy at screenshot time instead.
-      SDL_FreeSurface(surface);
-    }
-  }
   auto listeners = resizeListeners_;
   for (auto& [id, listener] : listeners) listener();
 }
@@ -347,7 +340,9 @@ void Engine::runWindowLoop() {
         if (engine.quitRequested()) {
           emscripten_cancel_main_loop();
           // The page decides what leaving looks like.
-          EM_ASM({ if (Module.onExit) Module.onExit(); });
+          EM_ASM({
+            if (Module.onExit) Module.onExit();
+          });
           return;
         }
         engine.windowFrame(browserStart);

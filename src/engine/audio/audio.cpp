@@ -4,7 +4,10 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <vector>
 
 #include "engine/resources/resources.hpp"
 
@@ -12,7 +15,42 @@ namespace engine {
 
 namespace {
 constexpr std::size_t kChunkCacheBytes = 96u << 20;
+
+// An MP3 whose first frame carries an encoder's info tag knows its own length in bytes: a file
+// shorter than that was cut off. Files without the tag are taken as they are.
+bool isCutOffMp3(const std::filesystem::path& file) {
+  if (file.extension() != ".mp3") return false;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<unsigned char> head(4096);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || got < 10) return true;
+  std::size_t at = 0;
+  if (head[0] == 'I' && head[1] == 'D' && head[2] == '3')  // skip an ID3v2 tag
+    at = 10 + ((head[6] & 0x7f) << 21 | (head[7] & 0x7f) << 14 | (head[8] & 0x7f) << 7 |
+               (head[9] & 0x7f));
+  if (at + 4 > got || head[at] != 0xFF || (head[at + 1] & 0xE0) != 0xE0) return at + 4 > size;
+  const bool mpeg1 = (head[at + 1] & 0x18) == 0x18;
+  const bool mono = (head[at + 3] & 0xC0) == 0xC0;
+  const std::size_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+  const std::size_t tag = at + 4 + sideInfo;
+  if (tag + 16 > got) return false;
+  const bool tagged = std::equal(head.begin() + static_cast<long>(tag),
+                                 head.begin() + static_cast<long>(tag) + 4, "Xing") ||
+                      std::equal(head.begin() + static_cast<long>(tag),
+                                 head.begin() + static_cast<long>(tag) + 4, "Info");
+  if (!tagged) return false;
+  const unsigned flags = head[tag + 7];
+  std::size_t field = tag + 8;
+  if (flags & 1) field += 4;  // the frame count comes first
+  if (!(flags & 2) || field + 4 > got) return false;
+  const std::size_t bytes = static_cast<std::size_t>(head[field]) << 24 | head[field + 1] << 16 |
+                            head[field + 2] << 8 | head[field + 3];
+  return size - at < bytes;
 }
+}  // namespace
 
 Audio::Audio(Resources& resources, Mode mode, std::function<double()> now)
     : resources_(resources), mode_(mode), now_(std::move(now)) {
@@ -53,6 +91,8 @@ Mix_Chunk* Audio::chunk(const std::string& file) {
     resources_.report(file, std::string("cannot decode sound (") + Mix_GetError() + ")");
     return nullptr;
   }
+  // What decodes of a cut-off sound still plays; the file is named all the same.
+  if (isCutOffMp3(resources_.path(file))) resources_.report(file, "sound is cut off");
   // Bounded cache: drop sounds that are not playing when it grows too large.
   if (chunkBytes_ + c->alen > kChunkCacheBytes) {
     for (auto it = chunks_.begin(); it != chunks_.end();) {
@@ -113,6 +153,7 @@ void Audio::playStream(const std::string& file, bool loop, double fadeInMs) {
     resources_.report(file, std::string("cannot decode music (") + Mix_GetError() + ")");
     return;
   }
+  if (isCutOffMp3(resources_.path(file))) resources_.report(file, "music is cut off");
   record(file, loop, true);
   streams_.push_back({file, loop, now_(), length});
   if (mode_ != Mode::Play || muted_) return;

@@ -17,7 +17,8 @@ class Clock {
   // Virtual step: exactly one frame.
   void step() {
     ++frame_;
-    now_ = frame_ * frameMs_;
+    // Counted from the frame number, so 60 frames are exactly 1000 ms.
+    now_ = static_cast<double>(frame_) * 1000.0 / fps_;
   }
   // Real time: jump to the given time (never backwards).
   void stepTo(double ms) {

@@ -131,14 +131,14 @@ void Renderer::image(DrawList& out, const Image& img, const Affine& m, float alp
         py += (1 - s) * (1 - t) * c.y1 + (1 - s) * t * c.y2 + s * t * c.y3 + s * (1 - t) * c.y4;
       }
       if (bulging) {
+        // Swells the middle while every edge stays put; it never folds over for the small
+        // intensities the game uses (the stretch stays positive below 1.5).
         const float cx = box.x0 + w / 2, cy = box.y0 + h / 2;
         const float u = (px - cx) / (w / 2), v = (py - cy) / (h / 2);
-        const float r = std::sqrt(u * u + v * v);
-        if (r > 1e-6f && r < 1) {
-          const float grown = std::pow(r, 1.0f / img.bulgeIntensity);
-          px = cx + u / r * grown * (w / 2);
-          py = cy + v / r * grown * (h / 2);
-        }
+        const float k = std::min(img.bulgeIntensity - 1, 0.45f);
+        const float falloff = (1 - u * u) * (1 - v * v);
+        px = cx + (u + k * u * falloff) * (w / 2);
+        py = cy + (v + k * v * falloff) * (h / 2);
       }
       const Point p = m.apply({px, py});
       out.vertices.push_back({{p.x, p.y}, color, {uv.x + s * uv.w, uv.y + t * uv.h}});
@@ -238,6 +238,10 @@ TTF_Font* Renderer::font(const std::string& file, int size) {
   }
   fonts_[key] = f;
   return f;
+}
+
+bool Renderer::preloadFont(const std::string& file, float size) {
+  return font(file, std::max(1, static_cast<int>(std::lround(size)))) != nullptr;
 }
 
 TexturePtr Renderer::textTexture(const Text& text, const Color& color) {

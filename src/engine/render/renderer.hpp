@@ -45,6 +45,8 @@ class Renderer {
   // Appends `root` (under the transform `toPixels`) to `out`.
   void build(const Node& root, const Affine& toPixels, double nowMs, DrawList& out);
   void draw(SDL_Renderer* renderer, const DrawList& list);
+  // Opens a font ahead of drawing, so a missing or broken font file is reported at once.
+  bool preloadFont(const std::string& file, float size);
 
  private:
   void visit(const Node& node, const Affine& parent, float parentAlpha, double nowMs,

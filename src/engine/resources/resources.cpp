@@ -10,6 +10,10 @@
 
 namespace engine {
 
+namespace {
+bool isCutOffJpeg(const std::filesystem::path& file);
+}
+
 Resources::Resources(std::filesystem::path root, std::size_t cacheBytes)
     : root_(std::move(root)), limit_(cacheBytes) {}
 
@@ -38,6 +42,8 @@ TexturePtr Resources::texture(const std::string& relative) {
     report(relative, std::string("cannot decode picture (") + IMG_GetError() + ")");
     return nullptr;
   }
+  // The JPEG decoder shows what it has of a cut-off file: show it, but say so.
+  if (isCutOffJpeg(path(relative))) report(relative, "picture is cut off (no end marker)");
   TexturePtr texture = textureFromSurface(surface, relative);
   SDL_FreeSurface(surface);
   if (!texture) {
@@ -53,6 +59,17 @@ TexturePtr Resources::texture(const std::string& relative) {
 
 namespace {
 constexpr int kPageSize = 2048;
+
+bool isCutOffJpeg(const std::filesystem::path& file) {
+  const auto ext = file.extension().string();
+  if (ext != ".jpg" && ext != ".jpeg") return false;
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in || in.tellg() < 4) return true;
+  in.seekg(-2, std::ios::end);
+  unsigned char tail[2] = {0, 0};
+  in.read(reinterpret_cast<char*>(tail), 2);
+  return !(tail[0] == 0xFF && tail[1] == 0xD9);
+}
 constexpr int kSmallPicture = 256;  // both sides at most this: packed into a shared page
 constexpr int kPadding = 2;
 }  // namespace
