@@ -8,6 +8,12 @@
 #include "cook/driver.hpp"
 #include "cook/job.hpp"
 
+// In sanitizer builds: fontconfig (reached through librsvg's text drawing) keeps its caches
+// until exit on purpose; without this the leak checker would fail every sanitized build's cook.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
   cook::Paths paths;
   int threads = 2;
