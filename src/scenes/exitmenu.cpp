@@ -30,8 +30,8 @@ class ExitMenu : public engine::Scene {
     });
     view.insert(dimmer);
     engine().newImage(view, "images/marco_opciones.png", cx, cy);
-    engine().newImage(view, "images/tucan.png", cx + 210, cy + 70);
-    engine().newImage(view, "images/abeja.png", cx - 200, cy - 120);
+    engine().newImage(view, "images/tucan.png", cx + 265, cy + 105);
+    engine().newImage(view, "images/abeja.png", cx - 215, cy - 150);
     engine::newButton(engine(), view, "images/bclose.png", "images/bclosep.png", cx + 240, cy - 180,
                       [this] {
                         engine().audio().play(kClick);
