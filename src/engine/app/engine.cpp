@@ -231,22 +231,19 @@ void Engine::render() {
 
 bool Engine::screenshot(const std::filesystem::path& file) {
   if (!renderer_) return false;
-  render();
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!shot) return false;
-  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
-                                 shot->pitch) == 0 &&
-            IMG_SavePNG(shot, file.string().c_str()) == 0;
-  SDL_FreeSurface(shot);
-  return ok;
+  buildDrawList();
+  return drawAndSave(drawList_, file);
 }
 
 bool Engine::savePicture(const Node& node, const std::filesystem::path& file) {
   if (!renderer_) return false;
   DrawList list;
-  drawer_->build(node, metrics_.toPixels() * node.parent()->worldTransform(), clock_.now(), list);
+  const Affine above = node.parent() ? node.parent()->worldTransform() : Affine{};
+  drawer_->build(node, metrics_.toPixels() * above, clock_.now(), list);
+  return drawAndSave(list, file);
+}
+
+bool Engine::drawAndSave(const DrawList& list, const std::filesystem::path& file) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   drawer_->draw(renderer_, list);
@@ -254,9 +251,9 @@ bool Engine::savePicture(const Node& node, const std::filesystem::path& file) {
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!shot) return false;
-  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
-                                 shot->pitch) == 0 &&
-            IMG_SavePNG(shot, file.string().c_str()) == 0;
+  const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                       shot->pitch) == 0 &&
+                  IMG_SavePNG(shot, file.string().c_str()) == 0;
   SDL_FreeSurface(shot);
   return ok;
 }

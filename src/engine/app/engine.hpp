@@ -115,6 +115,7 @@ class Engine {
 
  private:
   void frame(double now);
+  bool drawAndSave(const DrawList& list, const std::filesystem::path& file);
   void pollEvents();
   // One frame in a window: events, the clock, the frame, drawing. Answers the ms it took.
   double windowFrame(Uint64 start);
