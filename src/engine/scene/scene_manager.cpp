@@ -43,6 +43,9 @@ void SceneManager::buildView(Scene& scene, bool asOverlay) {
 
 void SceneManager::destroyView(Scene& scene) {
   if (!scene.view_) return;
+  // A timer of a scene whose view is gone has nothing left to act on (one may have been set
+  // by a touch on the view while it faded out, after the scene had cancelled its own).
+  engine_.timers().cancelOwner(&scene);
   scene.destroy();
   GroupPtr view = std::move(scene.view_);
   scene.view_.reset();
