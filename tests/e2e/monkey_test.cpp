@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
@@ -54,7 +55,11 @@ struct MonkeyFigures {
 
 class Monkey {
  public:
-  explicit Monkey(const MonkeyRun& run) : run_(run), rng_(run.seed), h_({.seed = run.seed}) {}
+  explicit Monkey(const MonkeyRun& run)
+      : run_(run),
+        rng_(run.seed),
+        h_({.seed = run.seed}),
+        trace_(std::getenv("WOMBALOO_MONKEY_TRACE") != nullptr) {}
 
   MonkeyFigures play() {
     while (figures_.events < run_.events || h_.now() < run_.gameMs) {
@@ -142,21 +147,26 @@ class Monkey {
     const double r = real(0, 1);
     if (r < 0.40) {
       const auto p = where();
+      trace("tap %.0f,%.0f", p.x, p.y);
       h_.tap(p.x, p.y);
       ++figures_.taps;
     } else if (r < 0.70) {
       const auto from = where();
       const engine::Point to{from.x + static_cast<float>(real(-500, 500)),
                              from.y + static_cast<float>(real(-300, 300))};
-      h_.drag(from, to, pick(1, 20), 1, true);
+      const int steps = pick(1, 20);
+      trace("drag %.0f,%.0f to %.0f,%.0f in %d", from.x, from.y, to.x, to.y, steps);
+      h_.drag(from, to, steps, 1, true);
       ++figures_.drags;
     } else if (r < 0.80) {
       twoFingers();
     } else if (r < 0.84) {
+      trace("back");
       h_.pressBack();
       ++figures_.backKeys;
     } else if (r < 0.86) {
       const auto [w, hgt] = kScreens[static_cast<std::size_t>(pick(0, kScreens.size() - 1))];
+      trace("resize %dx%d", w, hgt);
       h_.engine().resize(w, hgt);
       ++figures_.resizes;
     } else if (r < 0.90) {
@@ -165,7 +175,10 @@ class Monkey {
       const auto& name = kOverlays[static_cast<std::size_t>(pick(0, kOverlays.size() - 1))];
       // The level selector only over the tile puzzle, the only scene it serves.
       if (name != "seleclevel" || h_.scene() == "mosaicos") {
-        h_.engine().scenes().showOverlay(name, chance(0.5), Transition::fade(pick(0, 300)));
+        const bool modal = chance(0.5);
+        const int ms = pick(0, 300);
+        trace("overlay %s modal %d fade %d", name.c_str(), modal, ms);
+        h_.engine().scenes().showOverlay(name, modal, Transition::fade(ms));
         ++figures_.overlays;
       }
     }
@@ -181,6 +194,7 @@ class Monkey {
 
   void twoFingers() {
     const auto a = where(), b = where();
+    trace("two fingers %.0f,%.0f and %.0f,%.0f", a.x, a.y, b.x, b.y);
     h_.touch(TouchPhase::Began, a.x, a.y, 1);
     h_.touch(TouchPhase::Began, b.x, b.y, 2);
     const int steps = pick(1, 10);
@@ -206,6 +220,7 @@ class Monkey {
     const auto& name = kScenes[static_cast<std::size_t>(pick(2, kScenes.size() - 1))];
     if (name == "mosaicos" || name == "parejas" || name == "menujuego") game::nEscena = pick(1, 7);
     const int ms = pick(0, 2) * 150;
+    trace("jump %s nEscena %d fade %d", name.c_str(), game::nEscena, ms);
     h_.engine().scenes().gotoScene(name, ms ? Transition::fade(ms) : Transition::none());
     ++figures_.jumps;
   }
@@ -220,9 +235,19 @@ class Monkey {
     EXPECT_TRUE(h_.engine().touches().downTouches().empty());
   }
 
+  // With WOMBALOO_MONKEY_TRACE set, every event on stderr, to replay a failure by hand.
+  template <typename... Args>
+  void trace(const char* format, Args... args) {
+    if (!trace_) return;
+    std::fprintf(stderr, "monkey %ld t=%.0f %s: ", figures_.events, h_.now(), h_.scene().c_str());
+    std::fprintf(stderr, format, args...);
+    std::fputc('\n', stderr);
+  }
+
   MonkeyRun run_;
   std::mt19937 rng_;
   GameHarness h_;
+  bool trace_;
   MonkeyFigures figures_;
 };
 
@@ -244,6 +269,31 @@ TEST(Monkey, ShortRunOverEveryScene) {
     EXPECT_GE(f.scenesSeen.size(), kScenes.size() - 2) << "the monkey missed scenes";
     monkey.everySceneStillWorks();
   }
+}
+
+// Found by the monkey: a figure dragged home while its scene fades out set the next arrival
+// after the scene had cancelled its timers; the arrival then came into a scene without a view.
+TEST(Monkey, FigurePlacedWhileItsSceneLeaves) {
+  GameHarness h({.startScene = "puzzle2"});
+  h.advance(2000 + 900);  // the first figure has arrived at the top (480, 120)
+  const auto figures = h.findAll([](const engine::Node& n) {
+    return n.getBool("colocada") == false && !n.getString("name").empty();
+  });
+  ASSERT_EQ(figures.size(), 1u);
+  engine::Node* figure = figures.front();
+  const engine::Point at = h.centre(*figure);
+  const std::string name = figure->getString("name");
+  // Its place, from where the scene drew its silhouette and the offset of its snap.
+  const auto silhouette = h.showing("escena2/" + name + ".png");
+  ASSERT_EQ(silhouette.size(), 1u);
+  // The puzzle button: the scene begins to leave, for 300 ms.
+  h.tap(game::RIGHT - 44, game::ALTO - 44);
+  ASSERT_TRUE(h.engine().scenes().inTransition());
+  // Meanwhile the figure is dragged over its silhouette: it may snap there.
+  const engine::Point home = h.centre(*silhouette.front());
+  h.drag(at, {at.x + home.x - figure->x, at.y + home.y - figure->y}, 6);
+  h.advance(8000);
+  EXPECT_EQ(h.scene(), "menujuego");
 }
 
 TEST(MonkeyLong, DISABLED_TwoHoursOfPlay) {
