@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -76,32 +77,45 @@ constexpr int kPadding = 2;
 
 TexturePtr Resources::pack(SDL_Surface* surface, const std::string& name) {
   const int w = surface->w, h = surface->h;
+  // Room for the picture, its gap and the clear border uploaded round it.
   auto fits = [&](Page& p) {
-    if (p.shelfX + w + kPadding > kPageSize) {
+    if (p.shelfX + w + 2 * kPadding > kPageSize) {
       p.shelfX = 0;
       p.shelfY += p.shelfHeight;
       p.shelfHeight = 0;
     }
-    return p.shelfY + h + kPadding <= kPageSize;
+    return p.shelfY + h + 2 * kPadding <= kPageSize;
   };
   Page* page = pages_.empty() ? nullptr : &pages_.back();
   if (!page || !fits(*page)) {
     SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
     if (!sdl) return nullptr;
-    std::vector<Uint32> clear(static_cast<std::size_t>(kPageSize) * kPageSize, 0);
-    SDL_UpdateTexture(sdl, nullptr, clear.data(), kPageSize * 4);
+    // The page is not cleared as a whole (16 MB written for every new page made a cold figure
+    // load take 20 ms): each picture goes up with a clear border, and filtering never reads
+    // further out than that.
     SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
     pages_.push_back({std::shared_ptr<SDL_Texture>(sdl, SDL_DestroyTexture)});
     page = &pages_.back();
     if (!fits(*page)) return nullptr;
   }
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-  if (!argb) return nullptr;
   const SDL_Rect at{page->shelfX + kPadding, page->shelfY + kPadding, w, h};
-  SDL_UpdateTexture(page->texture.get(), &at, argb->pixels, argb->pitch);
-  SDL_FreeSurface(argb);
+  // The picture inside a one-pixel clear border, converted straight into place.
+  const int bw = w + 2, bh = h + 2;
+  std::vector<Uint32> bordered(static_cast<std::size_t>(bw) * bh, 0);
+  if (SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                        SDL_PIXELFORMAT_ARGB8888, bordered.data() + bw + 1, bw * 4) != 0) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return nullptr;
+    for (int row = 0; row < h; ++row)
+      std::memcpy(bordered.data() + static_cast<std::size_t>(row + 1) * bw + 1,
+                  static_cast<const Uint8*>(argb->pixels) + row * argb->pitch,
+                  static_cast<std::size_t>(w) * 4);
+    SDL_FreeSurface(argb);
+  }
+  const SDL_Rect border{at.x - 1, at.y - 1, bw, bh};
+  SDL_UpdateTexture(page->texture.get(), &border, bordered.data(), bw * 4);
   page->shelfX += w + kPadding;
   page->shelfHeight = std::max(page->shelfHeight, h + kPadding);
   const float s = 1.0f / kPageSize;
