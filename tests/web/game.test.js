@@ -17,6 +17,7 @@ const SHOTS = process.env.WOMBALOO_SHOTS || path.join(ROOT, "build-web/screensho
 const WIDTH = 1280, HEIGHT = 720;
 // Loading and software-rendered frames on a small machine: generous limits, never a fixed wait.
 const LOAD_MS = 120000, PLAY_MS = 60000;
+const SEED = Number(process.env.WOMBALOO_SEED || Math.floor(Math.random() * 1e6));
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -87,7 +88,7 @@ async function waitFor(what, predicate, limitMs = PLAY_MS) {
     last = await predicate();
     if (last) return last;
     await page.waitForFunction((f) => window.wombaloo({cmd: "state"}).frame > f,
-                               (await state()).frame, {timeout: limitMs, polling: 10});
+                               (await state()).frame, {timeout: limitMs, polling: 20});
   }
   throw new Error(`timed out waiting for ${what}`);
 }
@@ -96,7 +97,7 @@ async function waitFor(what, predicate, limitMs = PLAY_MS) {
 async function frames(n = 1) {
   const start = (await state()).frame;
   await page.waitForFunction((f) => window.wombaloo({cmd: "state"}).frame >= f, start + n,
-                             {timeout: PLAY_MS, polling: 10});
+                             {timeout: PLAY_MS, polling: 20});
 }
 
 function walk(node, visit) {
@@ -114,6 +115,17 @@ const centre = (b) => ({x: (b[0] + b[2]) / 2, y: (b[1] + b[3]) / 2});
 async function toPage(p) {
   const g = (await state()).globals;
   return {x: (p.x - g.LEFT) * WIDTH / g.ANCHOt, y: (p.y - g.TOP) * HEIGHT / g.ALTOt};
+}
+
+// A screenshot with the game's loop held still, so that a slow machine's busy page still lets
+// the browser take its picture.
+async function shot(name) {
+  await page.evaluate(() => Module.pauseMainLoop());
+  try {
+    await page.screenshot({path: path.join(SHOTS, name), timeout: LOAD_MS});
+  } finally {
+    await page.evaluate(() => Module.resumeMainLoop());
+  }
 }
 
 // --- Touches, as the touch screen sends them --------------------------------------------------
@@ -151,13 +163,19 @@ function step(name, body) {
 }
 
 step("the page loads, starts on the first tap and shows the opening", async () => {
-  await page.goto(server.url, {waitUntil: "load", timeout: LOAD_MS});
+  // The game's shuffles follow the seed: a failure replays with WOMBALOO_SEED=N.
+  console.log(`seed ${SEED}`);
+  await page.goto(`${server.url}?seed=${SEED}`, {waitUntil: "load", timeout: LOAD_MS});
   await page.waitForSelector("html[data-state=ready]", {timeout: LOAD_MS});
   timings.ready = await page.evaluate(() => performance.now());
   await page.tap("#play");
   await page.waitForFunction(() => window.wombaloo({cmd: "state"}).frame >= 1,
                              null, {timeout: LOAD_MS, polling: 5});
   timings.firstFrame = await page.evaluate(() => performance.now());
+  // The tap has let the page play sound: the game's audio is open and running.
+  await page.waitForFunction(() => Module.SDL2 && Module.SDL2.audioContext &&
+                                   Module.SDL2.audioContext.state === "running",
+                             null, {timeout: PLAY_MS});
   const s = await state();
   assert.equal(s.globals.ANCHOt, 1280, "a 16:9 screen shows 1280 content units across");
   assert.equal(s.globals.ALTOt, 720);
@@ -174,7 +192,7 @@ step("the main menu comes after the opening", async () => {
   timings.mainMenu = await page.evaluate(() => performance.now());
   // Let the leaves and slots settle in before looking.
   await frames(90);
-  await page.screenshot({path: path.join(SHOTS, "main-menu.png")});
+  await shot("main-menu.png");
 });
 
 step("tapping a slot opens its puzzle", async () => {
@@ -195,59 +213,57 @@ step("tapping a slot opens its puzzle", async () => {
 step("the first character, dragged onto its silhouette, is placed", async () => {
   const s = await state();
   const folder = `escena${s.globals.nEscena}`;
-  // The first character arrives and swells in.
-  const character = await waitFor("the first character", async () => {
-    const view = (await tree()).children.find((c) => c.props && c.props.scene === s.scene);
-    return view && findAll(view, (n) => n.props && n.props.name && typeof n.props.id === "number")
-      .find((n) => n.props.colocada === false);
-  });
-  await frames(60);
-  const name = character.props.name;
+  const view = () => ask({cmd: "tree", scene: s.scene}).then((a) => a.root);
+  const figures = (v) => findAll(v, (n) => n.props && n.props.name && typeof n.props.id === "number");
+  // The first character arrives and swells in (800 ms), then breathes.
+  const first = await waitFor("the first character", async () =>
+    figures(await view()).find((n) => n.props.colocada === false));
+  const name = first.props.name;
   const find = async () => {
-    const view = (await tree()).children.find((c) => c.props && c.props.scene === s.scene);
+    const v = await view();
     return {
-      view,
-      figure: findAll(view, (n) => n.props && n.props.name === name && typeof n.props.id === "number")[0],
-      silhouette: findAll(view, (n) => n.type === "image" && n.file === `${folder}/${name}.png`)[0],
+      figure: figures(v).find((n) => n.props.name === name),
+      silhouette: findAll(v, (n) => n.type === "image" && n.file === `${folder}/${name}.png`)[0],
+      circles: findAll(v, (n) => n.type === "circle"),
     };
   };
-  let {figure, silhouette} = await find();
+  await waitFor(`${name} to finish arriving`, async () => {
+    const {figure} = await find();
+    return Math.abs(figure.alpha - 1) < 1e-3 && Math.abs(figure.xScale - 1) < 0.06;
+  });
+  let {figure, silhouette, circles} = await find();
   assert.ok(silhouette, `the silhouette of ${name} is on screen`);
-  await page.screenshot({path: path.join(SHOTS, "puzzle.png")});
+  await shot("puzzle.png");
+
+  // Where it belongs: the pale circle marks its body's middle, away from where the figure
+  // stands by as much as its place is away from the silhouette's.
+  const circle = circles.sort((a, b) => Math.hypot(a.x - figure.x, a.y - figure.y) -
+                                        Math.hypot(b.x - figure.x, b.y - figure.y))[0];
+  assert.ok(circle, "the pale circle behind the new arrival");
+  const place = {x: silhouette.x + figure.x - circle.x, y: silhouette.y + figure.y - circle.y};
 
   // A finger on the figure: from its middle outwards until the figure is held.
   const middle = centre(figure.bounds);
   let grab = null;
-  for (const [dx, dy] of [[0, 0], [0, 20], [0, -20], [20, 0], [-20, 0], [0, 40], [30, 30], [-30, 30],
+  for (const [ox, oy] of [[0, 0], [0, 20], [0, -20], [20, 0], [-20, 0], [0, 40], [30, 30], [-30, 30],
                           [0, -40], [40, 0], [-40, 0], [30, -30], [-30, -30]]) {
-    const p = {x: middle.x + dx, y: middle.y + dy};
+    const p = {x: middle.x + ox, y: middle.y + oy};
     await touch("touchStart", p);
-    await frames(2);
+    await frames(1);
     ({figure} = await find());
     if (figure.props.isFocus) { grab = p; break; }
     await touch("touchEnd", p);
-    await frames(2);
+    await frames(1);
   }
   assert.ok(grab, `a finger on ${name} holds it`);
 
-  // The finger slides over to the silhouette in small steps, then circles about it: the figure
-  // snaps into its place when it comes close enough.
-  const target = centre(silhouette.bounds);
-  const dx = target.x - middle.x, dy = target.y - middle.y;
-  const steps = 12;
+  // The finger slides the figure over to its place in a few steps; it snaps there when it
+  // comes within reach.
+  const from = {x: figure.x, y: figure.y};
+  const steps = 6;
   let at = grab;
-  for (let i = 1; i <= steps; ++i) {
-    at = {x: grab.x + dx * i / steps, y: grab.y + dy * i / steps};
-    await touch("touchMove", at);
-    await frames(1);
-  }
-  ({figure} = await find());
-  const around = [[0, 0]];
-  for (let r = 16; r <= 96; r += 16)
-    for (let a = 0; a < 360; a += 30) around.push([r * Math.cos(a * Math.PI / 180), r * Math.sin(a * Math.PI / 180)]);
-  for (const [ox, oy] of around) {
-    if (figure.props.colocada) break;
-    at = {x: grab.x + dx + ox, y: grab.y + dy + oy};
+  for (let i = 1; i <= steps && !figure.props.colocada; ++i) {
+    at = {x: grab.x + (place.x - from.x) * i / steps, y: grab.y + (place.y - from.y) * i / steps};
     await touch("touchMove", at);
     await frames(1);
     ({figure} = await find());
@@ -256,8 +272,9 @@ step("the first character, dragged onto its silhouette, is placed", async () => 
   await frames(2);
   ({figure} = await find());
   assert.equal(figure.props.colocada, true, `${name} is placed on its silhouette`);
+  assert.ok(Math.hypot(figure.x - place.x, figure.y - place.y) < 1, `${name} stands in its place`);
   await frames(45);
-  await page.screenshot({path: path.join(SHOTS, "puzzle-placed.png")});
+  await shot("puzzle-placed.png");
 });
 
 step("Escape is the back key: from a puzzle back to the main menu", async () => {
@@ -272,7 +289,7 @@ step("the browser's back gesture is the back key: on the main menu it asks to le
   await page.evaluate(() => history.back());
   await waitFor("the exit menu", async () => (await state()).overlay === "exitmenu");
   await frames(30);
-  await page.screenshot({path: path.join(SHOTS, "exit-menu.png")});
+  await shot("exit-menu.png");
   assert.equal(await page.evaluate(() => document.documentElement.dataset.state), "running");
 });
 
@@ -299,6 +316,21 @@ step("on any screen the content area is letterboxed: wider, squarer, and back", 
       return g.ANCHOt === visibleW && g.ALTOt === visibleH && canvas[0] === w && canvas[1] === h;
     });
   }
+});
+
+step("leaving from the exit menu ends the game, and a tap starts it afresh", async () => {
+  await page.evaluate(() => history.back());
+  await waitFor("the exit menu", async () => {
+    const s = await state();
+    return s.overlay === "exitmenu" && !s.transition;
+  });
+  const exit = findAll(await tree(), (n) => n.type === "button" && n.file === "images/bexit.png")[0];
+  assert.ok(exit, "the exit menu has its exit button");
+  await touch("touchStart", centre(exit.bounds));
+  await frames(2);
+  await touch("touchEnd", centre(exit.bounds));  // the game stops: no frames to wait for
+  await page.waitForSelector("html[data-state=ended]", {timeout: PLAY_MS});
+  assert.ok(await page.isVisible("#play"), "a button to play again");
 });
 
 step("after the first visit the game loads without a network", async () => {
