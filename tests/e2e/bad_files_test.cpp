@@ -5,12 +5,18 @@
 //
 // Which files, on which road:
 // - every file of every figure (atlas, skeleton, picture), one launch per file, played until
-//   that figure is on screen (a figure that cannot be shown holds up its own scene);
+//   that figure's turn has come (the scene sends the next one when it cannot be shown);
 // - every tile-puzzle picture, one launch per file, played until it comes up; the second
 //   pictures of each scene together, played through every picture of the scene;
 // - the other pictures of each scene folder together, on a short visit to the scene;
 // - the memory figures of each scene together, on one board (the figures it deals);
-// - the opening's pictures together; and a sample of the shared pictures, sounds and the font.
+// - the opening's pictures, sounds and the font; the game menu's pictures; the scenes'
+//   buttons; the celebration's balloons, sparkles and sounds; the tile puzzle's and the memory
+//   game's pictures and sounds; each scene's music and its figures' voices: each group
+//   together, on a road that uses all of it (the memory game's chance sounds: at most once);
+// - broken files: a picture, a tile-puzzle picture, a sound, an atlas and a skeleton, cut
+//   short and replaced by garbage.
+// A last test checks that every file of the list is damaged by some case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,37 +139,79 @@ std::vector<BadCase> allCases() {
                      Damage::Removed, Naming::Shown});
   cases.push_back({"opening", opening, Road::Opening});
 
-  // A sample of what every scene shares, each on a road that uses it.
-  const std::vector<std::pair<std::string, Road>> shared = {
-      {"font.otf", Road::Opening},
-      {"images/background.png", Road::Opening},
-      {"images/slot.png", Road::Opening},
-      {"images/marco_opciones.png", Road::Opening},
-      {"mp3/intro.mp3", Road::Opening},
-      {"mp3/logokivarn.mp3", Road::Opening},
-      {"images/fondo.png", Road::GameMenu},
-      {"images/bmemoria.png", Road::GameMenu},
-      {"bhome.png", Road::SceneVisit},
-      {"images/bpuzzle.png", Road::SceneVisit},
-      {"mp3/new.mp3", Road::SceneVisit},
-      {"mp3/ambiente1.mp3", Road::SceneVisit},
-      {"brillo2.png", Road::WholeScene},
-      {"images/globo3.png", Road::WholeScene},
-      {"mp3/win.mp3", Road::WholeScene},
-      {"mp3/trex.mp3", Road::WholeScene},
-      {"images/bordemosaico.png", Road::TilePuzzle},
-      {"mp3/positive1.mp3", Road::TilePuzzle},
-      {"mp3/switch.mp3", Road::TilePuzzle},
-      {"images/carta.png", Road::Memory},
-      {"images/reves2.png", Road::Memory},
-      {"mp3/click2.mp3", Road::Memory},
-      {"mp3/pop2.mp3", Road::Memory},
+  // What the scenes share, in groups that one road uses together.
+  auto all = [](const std::string& stem, int from, int to) {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) out.push_back(stem + std::to_string(i) + ".png");
+    return out;
   };
-  for (const auto& [file, road] : shared) {
-    BadCase c{labelOf(file), {file}, road, 1};
-    // The tile puzzle's first picture is enough for the sounds and the frames.
-    if (road == Road::TilePuzzle) c.until = "escena1/puzzle1.jpg";
-    cases.push_back(c);
+  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::string firstPicture = "*";  // the tile puzzle's first picture is enough
+  cases.push_back(
+      {"opening_images",
+       join(all("images/puz", 1, 7),
+            {"images/background.png", "images/slot.png", "images/bplay.png", "images/pin.png",
+             "images/hojas.png", "images/bsettings.png", "images/bsettingsp.png",
+             "images/marco_opciones.png", "images/tucan.png", "images/abeja.png",
+             "images/bclose.png", "images/bclosep.png", "images/bexit.png", "images/bexitp.png",
+             "images/brate.png", "images/bratep.png", "font.otf"}),
+       Road::Opening});
+  cases.push_back({"opening_sounds",
+                   {"mp3/logokivarn.mp3", "mp3/trex.mp3", "mp3/wombaloo.mp3", "mp3/intro.mp3",
+                    "mp3/soundgo.mp3", "mp3/button.mp3"},
+                   Road::Opening});
+  cases.push_back({"game_menu_images",
+                   {"images/fondo.png", "images/bpuzzles.png", "images/bmemoria.png",
+                    "images/bhome.png", "images/bhomep.png", "images/bplay.png"},
+                   Road::GameMenu});
+  cases.push_back(
+      {"scene_buttons_and_arrival",
+       {"bhome.png", "bhomep.png", "images/bpuzzle.png", "images/bpuzzlep.png", "mp3/new.mp3"},
+       Road::SceneVisit,
+       1});
+  cases.push_back({"celebration",
+                   join(join(all("images/globo", 1, 6), all("brillo", 1, 4)),
+                        {"mp3/win.mp3", "mp3/balloon_infla.mp3", "mp3/yeah.mp3"}),
+                   Road::WholeScene, 1});
+  cases.push_back(
+      {"tile_puzzle_files",
+       {"images/bordemosaico.png", "images/boton.png", "images/botonp.png", "mp3/switch.mp3",
+        "mp3/coloca3.mp3", "mp3/aplausos1.mp3", "mp3/win1.mp3", "mp3/positive1.mp3"},
+       Road::TilePuzzle,
+       1,
+       firstPicture});
+  // A missing card back makes the game try the other styles: all four are looked for.
+  cases.push_back({"memory_files",
+                   join(join(all("images/reves", 1, 4), all("particle", 0, 7)),
+                        {"images/carta.png", "mp3/click2.mp3", "mp3/pop2.mp3", "mp3/aplausos1.mp3",
+                         "mp3/win1.mp3"}),
+                   Road::Memory, 1});
+  // Which of these a board plays is chance.
+  cases.push_back({"memory_chance_sounds",
+                   {"mp3/wrong3.mp3", "mp3/wrong5.mp3", "mp3/wrong6.mp3", "mp3/confirm1.mp3",
+                    "mp3/confirm2.mp3", "mp3/confirm3.mp3", "mp3/balloon_explota.mp3"},
+                   Road::Memory,
+                   1,
+                   "",
+                   Damage::Removed,
+                   Naming::AtMostOnce});
+  const std::map<int, std::vector<std::string>> music = {{1, {"mp3/ambiente1.mp3"}},
+                                                         {2, {"mp3/granja.mp3"}},
+                                                         {3, {"mp3/espacio.mp3"}},
+                                                         {4, {"mp3/submarino.mp3"}},
+                                                         {5, {"mp3/selva.mp3", "mp3/jungla.mp3"}},
+                                                         {6, {"mp3/bosque.mp3"}},
+                                                         {7, {"mp3/bosque.mp3", "mp3/safari.mp3"}}};
+  for (const auto& scene : sceneCatalogue()) {
+    cases.push_back({"music_" + std::to_string(scene.scene), music.at(scene.scene),
+                     Road::SceneVisit, scene.scene});
+    std::vector<std::string> voices;
+    for (const auto& place : scene.places) voices.push_back("mp3/" + place.name + ".mp3");
+    cases.push_back(
+        {"voices_" + std::to_string(scene.scene), voices, Road::WholeScene, scene.scene});
   }
 
   // Files that are there but broken: cut short, or garbage.
@@ -278,7 +326,7 @@ std::set<std::string> playRoad(AutomationClient& game, const BadCase& c) {
         std::string picture;
         const bool solved = solvePicture(game, &picture);
         shown.insert(picture);
-        if (!solved || picture == c.until) break;
+        if (!solved || picture == c.until || c.until == "*") break;
         // The figure's show runs its course before the next picture.
         if (!game.waitForOverlay("", 9000)) break;
       }
@@ -339,6 +387,12 @@ TEST_P(BadFiles, TheGameGoesOnAndNamesTheFileOnce) {
       EXPECT_LE(n, 1) << f << " is named " << n << " times on standard error";
   }
   if (c.naming == Naming::Shown) EXPECT_FALSE(shown.empty()) << "the road showed none of them";
+}
+
+TEST(BadFilesCoverage, EveryListedFileIsDamagedInSomeCase) {
+  std::set<std::string> damaged;
+  for (const auto& c : allCases()) damaged.insert(c.files.begin(), c.files.end());
+  for (const auto& f : resourceList()) EXPECT_TRUE(damaged.count(f)) << f << " is never damaged";
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, BadFiles, ::testing::ValuesIn(allCases()),
