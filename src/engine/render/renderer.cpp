@@ -187,17 +187,33 @@ void Renderer::rect(DrawList& out, const Rect& r, const Affine& m, float alpha) 
   }
 }
 
+const std::vector<Point>& Renderer::unitCircle(int segments) {
+  if (unitCircles_.size() <= static_cast<std::size_t>(segments)) unitCircles_.resize(segments + 1);
+  std::vector<Point>& points = unitCircles_[segments];
+  if (points.empty()) {
+    for (int i = 0; i < segments; ++i) {
+      const float a = 2 * kPi * i / segments;
+      points.push_back({std::cos(a), std::sin(a)});
+    }
+  }
+  return points;
+}
+
 void Renderer::circle(DrawList& out, const Circle& c, const Affine& m, float alpha) {
-  const int segments = std::clamp(static_cast<int>(c.radius * 0.8f), 16, 72);
+  // As many segments as its size on the screen needs: a confetti dot of ten pixels gets 16, a
+  // large ring up to 72. The corners come from one table per segment count.
+  const float axis = std::sqrt(std::max(m.a * m.a + m.b * m.b, m.c * m.c + m.d * m.d));
+  const int segments = std::clamp(static_cast<int>(c.radius * axis * 0.8f), 16, 72);
+  const std::vector<Point>& unit = unitCircle(segments);
+  SDL_Texture* white = whiteTexture();
+  const SDL_FPoint w = whitePoint();
   if (c.fill.a > 0) {
     const SDL_Color color = toSdl(c.fill, alpha);
     const int base = static_cast<int>(out.vertices.size());
     const Point centre = m.apply({0, 0});
-    const SDL_FPoint w = whitePoint();
     out.vertices.push_back({{centre.x, centre.y}, color, w});
-    for (int i = 0; i < segments; ++i) {
-      const float a = 2 * kPi * i / segments;
-      const Point p = m.apply({c.radius * std::cos(a), c.radius * std::sin(a)});
+    for (const Point& u : unit) {
+      const Point p = m.apply({c.radius * u.x, c.radius * u.y});
       out.vertices.push_back({{p.x, p.y}, color, w});
     }
     for (int i = 0; i < segments; ++i) {
@@ -205,24 +221,23 @@ void Renderer::circle(DrawList& out, const Circle& c, const Affine& m, float alp
       out.indices.push_back(base + 1 + i);
       out.indices.push_back(base + 1 + (i + 1) % segments);
     }
-    triangleBatch(out, whiteTexture(), segments * 3);
+    triangleBatch(out, white, segments * 3);
   }
   if (c.strokeWidth > 0 && c.stroke.a > 0) {
     const SDL_Color color = toSdl(c.stroke, alpha);
     const int base = static_cast<int>(out.vertices.size());
     const float r0 = c.radius - c.strokeWidth / 2, r1 = c.radius + c.strokeWidth / 2;
-    for (int i = 0; i < segments; ++i) {
-      const float a = 2 * kPi * i / segments;
-      const Point p0 = m.apply({r0 * std::cos(a), r0 * std::sin(a)});
-      const Point p1 = m.apply({r1 * std::cos(a), r1 * std::sin(a)});
-      out.vertices.push_back({{p0.x, p0.y}, color, whitePoint()});
-      out.vertices.push_back({{p1.x, p1.y}, color, whitePoint()});
+    for (const Point& u : unit) {
+      const Point p0 = m.apply({r0 * u.x, r0 * u.y});
+      const Point p1 = m.apply({r1 * u.x, r1 * u.y});
+      out.vertices.push_back({{p0.x, p0.y}, color, w});
+      out.vertices.push_back({{p1.x, p1.y}, color, w});
     }
     for (int i = 0; i < segments; ++i) {
       const int a = base + 2 * i, b = base + 2 * ((i + 1) % segments);
       for (int k : {a, a + 1, b + 1, b + 1, b, a}) out.indices.push_back(k);
     }
-    triangleBatch(out, whiteTexture(), segments * 6);
+    triangleBatch(out, white, segments * 6);
   }
 }
 

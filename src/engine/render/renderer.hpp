@@ -64,11 +64,14 @@ class Renderer {
   SDL_FPoint whitePoint();
   FrameRect whiteUv();
   TexturePtr textTexture(const Text& text, const Color& color);
+  // The corners of a circle of radius 1 in `segments` steps, made once per count.
+  const std::vector<Point>& unitCircle(int segments);
   TTF_Font* font(const std::string& file, int size);
 
   Resources& resources_;
   std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
   std::map<std::string, TexturePtr> textCache_;
+  std::vector<std::vector<Point>> unitCircles_;
 };
 
 // Pixel transform of the letterboxed content area for a screen of the given size.
