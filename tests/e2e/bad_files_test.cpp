@@ -49,8 +49,8 @@ enum class Road {
 enum class Damage { Removed, Truncated, Garbage };
 
 // Which of the damaged files the game must name: all of them; those the road showed (the
-// memory game deals a few of a scene's figures); or none, at most once each (a JPEG or an MP3
-// cut short still decodes, as far as it goes).
+// memory game deals a few of a scene's figures); or any of them, at most once each (sounds that
+// the game plays by chance).
 enum class Naming { Every, Shown, AtMostOnce };
 
 struct BadCase {
@@ -227,7 +227,6 @@ std::vector<BadCase> allCases() {
       BadCase c = base;
       c.damage = d;
       c.label = std::string(d == Damage::Truncated ? "truncated_" : "garbage_") + kind;
-      if (d == Damage::Truncated && (kind == "jpg" || kind == "mp3")) c.naming = Naming::AtMostOnce;
       cases.push_back(c);
     }
   return cases;
