@@ -397,7 +397,8 @@ void registerMemory() {
     e.touch(engine::TouchPhase::Began, p.x, p.y, 1);
     e.touch(engine::TouchPhase::Ended, p.x, p.y, 1);
   };
-  registerMoment("BM_MemoryLargestBoard", "menujuego", moment, 8);
+  // Twelve boards: the first deal of each of the four card backs decodes its picture.
+  registerMoment("BM_MemoryLargestBoard", "menujuego", moment, 12);
 }
 
 // Every figure file of the resources, by its skeleton file (folder/name/name).
