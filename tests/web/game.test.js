@@ -77,7 +77,13 @@ after(async () => {
 
 // --- The game, through the page --------------------------------------------------------------
 
-const ask = (command) => page.evaluate((c) => window.wombaloo(c), command);
+const VERBOSE = !!process.env.WOMBALOO_TEST_VERBOSE;
+const ask = async (command) => {
+  const t0 = Date.now();
+  const answer = await page.evaluate((c) => window.wombaloo(c), command);
+  if (VERBOSE) console.log(`${command.cmd} ${Date.now() - t0} ms`);
+  return answer;
+};
 const state = () => ask({cmd: "state"});
 const tree = () => ask({cmd: "tree"}).then((a) => a.root);
 
@@ -95,9 +101,11 @@ async function waitFor(what, predicate, limitMs = PLAY_MS) {
 
 // Waits until the game has run at least `n` more frames.
 async function frames(n = 1) {
+  const t0 = Date.now();
   const start = (await state()).frame;
   await page.waitForFunction((f) => window.wombaloo({cmd: "state"}).frame >= f, start + n,
                              {timeout: PLAY_MS, polling: 20});
+  if (VERBOSE) console.log(`frames ${n} ${Date.now() - t0} ms`);
 }
 
 function walk(node, visit) {
@@ -122,7 +130,9 @@ async function toPage(p) {
 async function shot(name) {
   await page.evaluate(() => Module.pauseMainLoop());
   try {
+    const t0 = Date.now();
     await page.screenshot({path: path.join(SHOTS, name), timeout: LOAD_MS});
+    if (VERBOSE) console.log(`screenshot ${name} ${Date.now() - t0} ms`);
   } finally {
     await page.evaluate(() => Module.resumeMainLoop());
   }
@@ -131,10 +141,12 @@ async function shot(name) {
 // --- Touches, as the touch screen sends them --------------------------------------------------
 
 async function touch(type, p) {
+  const t0 = Date.now();
   const q = await toPage(p);
   await cdp.send("Input.dispatchTouchEvent", {
     type, touchPoints: type === "touchEnd" ? [] : [{x: q.x, y: q.y, id: 1, radiusX: 4, radiusY: 4, force: 1}],
   });
+  if (VERBOSE) console.log(`touch ${type} ${Date.now() - t0} ms`);
 }
 async function tap(p) {
   await touch("touchStart", p);
