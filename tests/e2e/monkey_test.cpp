@@ -296,9 +296,14 @@ TEST(Monkey, FigurePlacedWhileItsSceneLeaves) {
   EXPECT_EQ(h.scene(), "menujuego");
 }
 
+// WOMBALOO_MONKEY_SEED=N plays another long game.
 TEST(MonkeyLong, DISABLED_TwoHoursOfPlay) {
+  const char* seed = std::getenv("WOMBALOO_MONKEY_SEED");
   Monkey monkey(
-      {.seed = 20261223, .events = 250000, .gameMs = 2 * 3600 * 1000.0 + 1, .checkEvery = 500});
+      {.seed = seed ? static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)) : 20261223u,
+       .events = 250000,
+       .gameMs = 2 * 3600 * 1000.0 + 1,
+       .checkEvery = 500});
   const MonkeyFigures f = monkey.play();
   ASSERT_FALSE(HasFatalFailure());
   report(f);
