@@ -447,7 +447,7 @@ void registerFigureLoads() {
       benchmark::RegisterBenchmark(
           ("BM_FigureLoad/" + std::string(cold ? "cold/" : "warm/") + base).c_str(),
           [base, cold](benchmark::State& s) { figureLoad(s, base, cold); })
-          ->MinTime(cold ? 0.1 : 0.05)
+          ->MinTime(cold ? 0.25 : 0.05)
           ->Unit(benchmark::kMicrosecond);
     }
   }
