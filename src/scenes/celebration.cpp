@@ -20,6 +20,16 @@ const char* const kCheerSound = "mp3/yeah.mp3";
 
 class Celebration : public engine::Scene {
  public:
+  // Every game ends here: its pictures and sounds are decoded at launch, not when a child wins.
+  void prepare() override {
+    for (int n = 1; n <= 6; ++n)
+      engine().resources().texture("images/globo" + std::to_string(n) + ".png");
+    for (int n = 1; n <= 4; ++n)
+      engine().resources().texture("brillo" + std::to_string(n) + ".png");
+    for (const char* sound : {kVictorySound, kInflationSound, kBurstSound, kCheerSound})
+      engine().audio().load(sound);
+  }
+
   void show(engine::ScenePhase phase) override {
     // Nothing happens while the overlay fades in: it is still empty.
     if (phase != engine::ScenePhase::Did) return;

@@ -14,6 +14,7 @@ SceneManager::~SceneManager() = default;
 void SceneManager::add(const std::string& name, std::unique_ptr<Scene> scene) {
   scene->name_ = name;
   scene->engine_ = &engine_;
+  scene->prepare();
   scenes_[name] = std::move(scene);
 }
 
