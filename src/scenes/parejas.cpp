@@ -50,6 +50,16 @@ struct Card {
 
 class Parejas : public engine::Scene {
  public:
+  // The card, its backs and the particles every board deals are decoded at launch, so the
+  // first deal does not wait for them.
+  void prepare() override {
+    engine().resources().texture("images/carta.png");
+    for (int style = 1; style <= 4; ++style)
+      engine().resources().texture("images/reves" + std::to_string(style) + ".png");
+    for (int n = 0; n <= 7; ++n)
+      engine().resources().texture("particle" + std::to_string(n) + ".png");
+  }
+
   void create(engine::Group& view) override {
     // The first entry of the run fixes the starting memory level.
     if (memLevel_ == 0) memLevel_ = std::clamp(nivel, 1, kTopLevel);
