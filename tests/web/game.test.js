@@ -363,6 +363,17 @@ step("after the first visit the game loads without a network", async () => {
   await context.setOffline(false);
 });
 
+step("with ?timer the frames come from a timer, and the game runs as well", async () => {
+  await page.goto(`${server.url}?timer&seed=${SEED}`, {waitUntil: "load", timeout: LOAD_MS});
+  await page.waitForSelector("html[data-state=ready]", {timeout: LOAD_MS});
+  assert.equal(await page.evaluate(() => Module.frameTimer), true);
+  await page.tap("#play");
+  await frames(30);
+  const s = await state();
+  assert.equal(s.scene, "kivarn", "the opening plays");
+  assert.ok(s.time > 0);
+});
+
 step("the manifest makes it an app: full screen, landscape, with icons", async () => {
   const manifest = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.webmanifest"), "utf8"));
   assert.equal(manifest.display, "fullscreen");

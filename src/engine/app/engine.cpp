@@ -326,11 +326,14 @@ double Engine::windowFrame(Uint64 start) {
 void Engine::runWindowLoop() {
   const Uint64 start = SDL_GetTicks64();
 #ifdef __EMSCRIPTEN__
-  // In a browser the page owns the loop: one frame per timer tick, at the game's frame rate (a
-  // timer rather than the display's refresh, so that a headless browser on a virtual time
-  // budget runs frames too). This never returns; the engine lives on.
+  // In a browser the page owns the loop: one frame per display refresh, as vsync paces the
+  // native window (the browser then keeps time for touches and drawing between frames, even on
+  // a slow device). A page that sets Module.frameTimer gets one frame per timer tick at the
+  // game's frame rate instead, which a headless browser on a virtual time budget needs.
+  // This never returns; the engine lives on.
   static Uint64 browserStart = 0;
   browserStart = start;
+  const bool timer = EM_ASM_INT({ return Module.frameTimer ? 1 : 0; }) != 0;
   emscripten_set_main_loop_arg(
       [](void* self) {
         auto& engine = *static_cast<Engine*>(self);
@@ -344,7 +347,7 @@ void Engine::runWindowLoop() {
         }
         engine.windowFrame(browserStart);
       },
-      this, options_.framesPerSecond, 1);
+      this, timer ? options_.framesPerSecond : 0, 1);
 #else
   while (!quitRequested()) {
     const double spent = windowFrame(start);
