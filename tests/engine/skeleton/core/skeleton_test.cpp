@@ -9,17 +9,8 @@
 namespace engine::skeleton {
 namespace {
 
+using test::load;
 using test::readFixture;
-
-std::shared_ptr<const SkeletonData> load(const char* atlasFile, const char* jsonFile) {
-  std::string error;
-  auto atlas = parseAtlas(readFixture(atlasFile), error);
-  EXPECT_TRUE(atlas) << error;
-  if (!atlas) return nullptr;
-  auto data = parseSkeletonData(readFixture(jsonFile), *atlas, error);
-  EXPECT_TRUE(data) << error;
-  return data;
-}
 
 struct World {
   const char* bone;
