@@ -33,7 +33,7 @@ struct Rig {
 
 constexpr float kEps = 1e-4f;
 
-// The worked example: at 0.5 s the arm's local rotation is -30 + 40 = 10; the root holds (0,0)
+// The hero fixture: at 0.5 s the arm's local rotation is -30 + 40 = 10; the root holds (0,0)
 // until 0.5 s (stepped), jumps to (5,2), then moves linearly back to (0,0) at 1 s.
 TEST(AnimationState, WorkedExampleWave) {
   Rig rig(load("hero.atlas", "hero.json"));

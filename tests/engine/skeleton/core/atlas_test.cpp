@@ -35,7 +35,7 @@ void expectHeroRegions(const Atlas& atlas) {
   EXPECT_FLOAT_EQ(body->u2, 42.0f / 128);
   EXPECT_FLOAT_EQ(body->v2, 62.0f / 64);
 
-  // The worked example: arm covers page x 44-92, y 2-18.
+  // The hero fixture: arm covers page x 44-92, y 2-18.
   const AtlasRegion* arm = atlas.findRegion("arm");
   ASSERT_TRUE(arm);
   EXPECT_TRUE(arm->rotate);

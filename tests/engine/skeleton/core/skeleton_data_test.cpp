@@ -55,7 +55,7 @@ TEST(SkeletonData, ReadsTheWorkedExample) {
   EXPECT_EQ(data->findAnimation("run"), nullptr);
 }
 
-// The worked example's numbers: the arm quad before rotation/offset spans x -8..8,
+// The hero fixture's numbers: the arm quad before rotation/offset spans x -8..8,
 // y -24..24; rotated by -90 and moved by x 22 it spans bone x -2..46, y -8..8.
 TEST(SkeletonData, PrecomputesTheArmQuadAndUvs) {
   auto data = parseHero();
@@ -135,7 +135,7 @@ TEST(Curve, EvaluatesLinearSteppedAndBezier) {
   // Handles on the diagonal make the Bézier the identity.
   Curve diagonal{Curve::Type::Bezier, 0.3f, 0.3f, 0.7f, 0.7f};
   for (float s : {0.0f, 0.1f, 0.5f, 0.8f, 1.0f}) EXPECT_NEAR(diagonal.evaluate(s), s, 1e-5) << s;
-  // The worked example's ease (0.25, 0, 0.75, 1): x(p) = 0.25 at p = 0.272548, y(p) = 0.182356.
+  // The hero fixture's ease (0.25, 0, 0.75, 1): x(p) = 0.25 at p = 0.272548, y(p) = 0.182356.
   Curve ease{Curve::Type::Bezier, 0.25f, 0, 0.75f, 1};
   EXPECT_NEAR(ease.evaluate(0.25f), 0.182356f, 1e-5);
   EXPECT_NEAR(ease.evaluate(0.5f), 0.5f, 1e-5);

@@ -107,7 +107,7 @@ TEST(Skeleton, LocalEditsAndShear) {
   for (const World& w : kSetupWorld) expectWorld(skeleton, w);
 }
 
-// The worked example: the worked example's quads in world space (setup pose, no skeleton scale).
+// The hero fixture's quads in world space (setup pose, no skeleton scale).
 TEST(Skeleton, BuildsTheWorkedExampleMesh) {
   auto data = load("hero.atlas", "hero.json");
   ASSERT_TRUE(data);
