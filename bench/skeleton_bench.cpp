@@ -37,23 +37,30 @@ FigureText makeFigure() {
   for (int i = 0; i < kBones; ++i) {
     const std::string n = std::to_string(i);
     const std::string sep = i ? "," : "";
-    bones += sep + "{\"name\":\"b" + n + "\"" + (i ? ",\"parent\":\"b" + std::to_string((i - 1) / 2) + "\"" : "") +
-             ",\"length\":30,\"x\":" + std::to_string(i ? 20 + i : 0) + ",\"y\":" + std::to_string(i % 5) +
+    bones += sep + "{\"name\":\"b" + n + "\"" +
+             (i ? ",\"parent\":\"b" + std::to_string((i - 1) / 2) + "\"" : "") +
+             ",\"length\":30,\"x\":" + std::to_string(i ? 20 + i : 0) +
+             ",\"y\":" + std::to_string(i % 5) +
              ",\"rotation\":" + std::to_string((i * 37) % 90 - 45) + "}";
-    slots += sep + "{\"name\":\"s" + n + "\",\"bone\":\"b" + n + "\",\"attachment\":\"part" + n + "\"}";
-    attachments += sep + "\"s" + n + "\":{\"part" + n + "\":{\"x\":10,\"rotation\":" + std::to_string(i * 10) +
+    slots +=
+        sep + "{\"name\":\"s" + n + "\",\"bone\":\"b" + n + "\",\"attachment\":\"part" + n + "\"}";
+    attachments += sep + "\"s" + n + "\":{\"part" + n +
+                   "\":{\"x\":10,\"rotation\":" + std::to_string(i * 10) +
                    ",\"width\":48,\"height\":60}}";
     const std::string curve = ",\"curve\":0.25,\"c2\":0.1,\"c3\":0.75,\"c4\":0.9";
-    idle += sep + "\"b" + n + "\":{\"rotate\":[{\"angle\":0" + curve + "},{\"time\":0.5,\"angle\":" +
-            std::to_string(10 + i) + curve + "},{\"time\":1,\"angle\":-8" + curve +
+    idle += sep + "\"b" + n + "\":{\"rotate\":[{\"angle\":0" + curve +
+            "},{\"time\":0.5,\"angle\":" + std::to_string(10 + i) + curve +
+            "},{\"time\":1,\"angle\":-8" + curve +
             "},{\"time\":1.5,\"angle\":0}],\"translate\":[{\"x\":0" + curve +
-            "},{\"time\":0.75,\"x\":3,\"y\":-2},{\"time\":1.5}],\"scale\":[{\"x\":1},{\"time\":0.75,\"x\":1.05,\"y\":0.97},{\"time\":1.5}]}";
-    action += sep + "\"b" + n + "\":{\"rotate\":[{\"angle\":0},{\"time\":0.3,\"angle\":-20" + curve +
-              "},{\"time\":0.9,\"angle\":15},{\"time\":1.2,\"angle\":0}]}";
+            "},{\"time\":0.75,\"x\":3,\"y\":-2},{\"time\":1.5}],\"scale\":[{\"x\":1},{\"time\":0."
+            "75,\"x\":1.05,\"y\":0.97},{\"time\":1.5}]}";
+    action += sep + "\"b" + n + "\":{\"rotate\":[{\"angle\":0},{\"time\":0.3,\"angle\":-20" +
+              curve + "},{\"time\":0.9,\"angle\":15},{\"time\":1.2,\"angle\":0}]}";
   }
   t.json = "{\"skeleton\":{\"hash\":\"bench\",\"width\":300,\"height\":300},\"bones\":[" + bones +
-           "],\"slots\":[" + slots + "],\"skins\":[{\"name\":\"default\",\"attachments\":{" + attachments +
-           "}}],\"animations\":{\"idle\":{\"bones\":{" + idle + "}},\"action\":{\"bones\":{" + action + "}}}}";
+           "],\"slots\":[" + slots + "],\"skins\":[{\"name\":\"default\",\"attachments\":{" +
+           attachments + "}}],\"animations\":{\"idle\":{\"bones\":{" + idle +
+           "}},\"action\":{\"bones\":{" + action + "}}}}";
   return t;
 }
 
@@ -111,8 +118,12 @@ void frameOf14Figures(benchmark::State& bench, bool crossfading) {
   bench.SetItemsProcessed(bench.iterations() * kFigures);
 }
 
-void BM_SkeletonFrame14Figures(benchmark::State& bench) { frameOf14Figures(bench, false); }
-void BM_SkeletonFrame14FiguresCrossfading(benchmark::State& bench) { frameOf14Figures(bench, true); }
+void BM_SkeletonFrame14Figures(benchmark::State& bench) {
+  frameOf14Figures(bench, false);
+}
+void BM_SkeletonFrame14FiguresCrossfading(benchmark::State& bench) {
+  frameOf14Figures(bench, true);
+}
 
 void BM_SkeletonParseFigureCold(benchmark::State& bench) {
   const FigureText& text = figureText();

@@ -17,7 +17,8 @@ using nlohmann::json;
 std::vector<json> runScript(const std::string& script, const std::string& flags) {
   // One file per test: CTest runs the cases of this file side by side.
   const std::string scriptFile = ::testing::TempDir() + "/automation_" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl";
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                 ".jsonl";
   std::ofstream(scriptFile) << script;
   const std::string command = std::string(WOMBALOO_BINARY) + " --headless --automation --seed 3 " +
                               flags + " --resources " + WOMBALOO_RESOURCES + " < " + scriptFile +

@@ -45,8 +45,9 @@ extern "C" WOMBALOO_EXPORT const char* wombaloo_automation(const char* json) {
   } else if (request.is_object() && request.contains("cmd") && request["cmd"].is_string() &&
              !questions.count(request["cmd"].get<std::string>())) {
     gAnswer = nlohmann::json{{"ok", false},
-                             {"error", "in the browser only state, tree, sounds and console are "
-                                       "answered"}}
+                             {"error",
+                              "in the browser only state, tree, sounds and console are "
+                              "answered"}}
                   .dump();
   } else {
     gAnswer = gAutomation->handle(json ? json : "");

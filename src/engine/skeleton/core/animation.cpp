@@ -8,16 +8,21 @@ namespace engine::skeleton {
 namespace {
 
 // Into [-180, 180), as the reference runtimes wrap.
-float wrap180(float degrees) { return degrees - 360.0f * std::floor(degrees / 360.0f + 0.5f); }
+float wrap180(float degrees) {
+  return degrees - 360.0f * std::floor(degrees / 360.0f + 0.5f);
+}
 
 }  // namespace
 
 float Curve::evaluate(float s) const {
   s = std::clamp(s, 0.0f, 1.0f);
   switch (type) {
-    case Type::Linear: return s;
-    case Type::Stepped: return s >= 1.0f ? 1.0f : 0.0f;
-    case Type::Bezier: break;
+    case Type::Linear:
+      return s;
+    case Type::Stepped:
+      return s >= 1.0f ? 1.0f : 0.0f;
+    case Type::Bezier:
+      break;
   }
   if (s <= 0 || s >= 1) return s;  // exact end points
   // B(p) = 3(1-p)^2 p c1 + 3(1-p) p^2 c2 + p^3, for x and for y. x(p) is monotone because the
@@ -32,8 +37,10 @@ float Curve::evaluate(float s) const {
   for (int i = 0; i < 24; ++i) {
     const float x = bezier(p, x1, x2) - s;
     if (std::abs(x) < 1e-7f) break;
-    if (x < 0) lo = p;
-    else hi = p;
+    if (x < 0)
+      lo = p;
+    else
+      hi = p;
     const float q = 1 - p;
     const float slope = 3 * q * q * x1 + 6 * q * p * (x2 - x1) + 3 * p * p * (1 - x2);
     float next = slope > 1e-6f ? p - x / slope : -1;
@@ -45,12 +52,16 @@ float Curve::evaluate(float s) const {
 
 int Timeline::stride() const {
   switch (type) {
-    case TimelineType::Rotate: return 1;
+    case TimelineType::Rotate:
+      return 1;
     case TimelineType::Translate:
     case TimelineType::Scale:
-    case TimelineType::Shear: return 2;
-    case TimelineType::Color: return 4;
-    default: return 0;
+    case TimelineType::Shear:
+      return 2;
+    case TimelineType::Color:
+      return 4;
+    default:
+      return 0;
   }
 }
 

@@ -6,9 +6,15 @@
 namespace engine::skeleton {
 namespace {
 
-float wrap180(float degrees) { return degrees - 360.0f * std::floor(degrees / 360.0f + 0.5f); }
-float sign(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
-float sanitize(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0; }
+float wrap180(float degrees) {
+  return degrees - 360.0f * std::floor(degrees / 360.0f + 0.5f);
+}
+float sign(float v) {
+  return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f;
+}
+float sanitize(float seconds) {
+  return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
 
 // Property ids: per bone rotate, translate, scale, shear; per slot colour, attachment; then
 // the draw order.
@@ -22,13 +28,20 @@ struct Property {
 int propertyId(const SkeletonData& data, const Timeline& t) {
   const int bones = static_cast<int>(data.bones.size());
   switch (t.type) {
-    case TimelineType::Rotate: return t.target * 4;
-    case TimelineType::Translate: return t.target * 4 + 1;
-    case TimelineType::Scale: return t.target * 4 + 2;
-    case TimelineType::Shear: return t.target * 4 + 3;
-    case TimelineType::Color: return bones * 4 + t.target * 2;
-    case TimelineType::Attachment: return bones * 4 + t.target * 2 + 1;
-    case TimelineType::DrawOrder: return bones * 4 + static_cast<int>(data.slots.size()) * 2;
+    case TimelineType::Rotate:
+      return t.target * 4;
+    case TimelineType::Translate:
+      return t.target * 4 + 1;
+    case TimelineType::Scale:
+      return t.target * 4 + 2;
+    case TimelineType::Shear:
+      return t.target * 4 + 3;
+    case TimelineType::Color:
+      return bones * 4 + t.target * 2;
+    case TimelineType::Attachment:
+      return bones * 4 + t.target * 2 + 1;
+    case TimelineType::DrawOrder:
+      return bones * 4 + static_cast<int>(data.slots.size()) * 2;
   }
   return -1;
 }
@@ -60,7 +73,9 @@ AnimationStateData::AnimationStateData(std::shared_ptr<const SkeletonData> data)
   }
 }
 
-void AnimationStateData::setDefaultMix(float seconds) { defaultMix_ = sanitize(seconds); }
+void AnimationStateData::setDefaultMix(float seconds) {
+  defaultMix_ = sanitize(seconds);
+}
 
 bool AnimationStateData::setMix(std::string_view from, std::string_view to, float seconds) {
   const Animation* a = data_->findAnimation(from);
@@ -89,8 +104,8 @@ struct AnimationState::Entry {
   const Animation* animation = nullptr;
   bool loop = false;
   float delay = 0, trackTime = 0, mixTime = 0, mixDuration = 0;
-  bool applied = false;      // apply() has posed with this entry
-  bool fullyMixed = false;   // ... at mix 1, so older entries no longer show
+  bool applied = false;     // apply() has posed with this entry
+  bool fullyMixed = false;  // ... at mix 1, so older entries no longer show
   std::unique_ptr<Entry> mixingFrom;
   struct Turn {
     float total = 0, lastDiff = 0;
@@ -171,8 +186,10 @@ bool AnimationState::addAnimation(int trackIndex, std::string_view name, bool lo
   if (delay <= 0) {
     const float duration = last->animation->duration;
     if (duration > 0) {
-      if (last->loop) delay += duration * (1 + std::floor(last->trackTime / duration));
-      else delay += std::max(duration, last->trackTime);
+      if (last->loop)
+        delay += duration * (1 + std::floor(last->trackTime / duration));
+      else
+        delay += std::max(duration, last->trackTime);
       delay -= data_.getMix(last->animation, animation);
     } else {
       delay = last->trackTime;
@@ -184,7 +201,8 @@ bool AnimationState::addAnimation(int trackIndex, std::string_view name, bool lo
 }
 
 void AnimationState::clearTrack(int track) {
-  if (track >= 0 && track < static_cast<int>(tracks_.size())) tracks_[track] = Track{{}, {}, tracks_[track].timeScale};
+  if (track >= 0 && track < static_cast<int>(tracks_.size()))
+    tracks_[track] = Track{{}, {}, tracks_[track].timeScale};
 }
 
 void AnimationState::clearTracks() {
@@ -277,10 +295,13 @@ bool AnimationState::apply(Skeleton& skeleton) {
         b.shearX = b.data->shearX, b.shearY = b.data->shearY;
         break;
       }
-      case Kind::Color: skeleton.slots()[p.index].color = data.slots[p.index].color; break;
+      case Kind::Color:
+        skeleton.slots()[p.index].color = data.slots[p.index].color;
+        break;
       case Kind::Attachment: {
         const std::string& key = data.slots[p.index].attachmentName;
-        skeleton.slots()[p.index].attachment = key.empty() ? -1 : skeleton.findAttachment(p.index, key);
+        skeleton.slots()[p.index].attachment =
+            key.empty() ? -1 : skeleton.findAttachment(p.index, key);
         break;
       }
       case Kind::DrawOrder: {
@@ -370,10 +391,18 @@ void AnimationState::applyProperty(Skeleton& skeleton, int id) {
   } else {
     bone = &skeleton.bones()[p.index];
     switch (p.kind) {
-      case Kind::Rotate: fields[0] = &bone->rotation, channels = 1; break;
-      case Kind::Translate: fields[0] = &bone->x, fields[1] = &bone->y; break;
-      case Kind::Scale: fields[0] = &bone->scaleX, fields[1] = &bone->scaleY; break;
-      default: fields[0] = &bone->shearX, fields[1] = &bone->shearY; break;
+      case Kind::Rotate:
+        fields[0] = &bone->rotation, channels = 1;
+        break;
+      case Kind::Translate:
+        fields[0] = &bone->x, fields[1] = &bone->y;
+        break;
+      case Kind::Scale:
+        fields[0] = &bone->scaleX, fields[1] = &bone->scaleY;
+        break;
+      default:
+        fields[0] = &bone->shearX, fields[1] = &bone->shearY;
+        break;
     }
   }
   float base[4], value[4];
@@ -385,11 +414,21 @@ void AnimationState::applyProperty(Skeleton& skeleton, int id) {
     if (t && t->sample(times_[k], keyed)) {
       const BoneData* d = bone ? bone->data : nullptr;
       switch (p.kind) {
-        case Kind::Rotate: target[0] = d->rotation + keyed[0]; break;
-        case Kind::Translate: target[0] = d->x + keyed[0], target[1] = d->y + keyed[1]; break;
-        case Kind::Scale: target[0] = d->scaleX * keyed[0], target[1] = d->scaleY * keyed[1]; break;
-        case Kind::Shear: target[0] = d->shearX + keyed[0], target[1] = d->shearY + keyed[1]; break;
-        default: std::copy(keyed, keyed + 4, target); break;
+        case Kind::Rotate:
+          target[0] = d->rotation + keyed[0];
+          break;
+        case Kind::Translate:
+          target[0] = d->x + keyed[0], target[1] = d->y + keyed[1];
+          break;
+        case Kind::Scale:
+          target[0] = d->scaleX * keyed[0], target[1] = d->scaleY * keyed[1];
+          break;
+        case Kind::Shear:
+          target[0] = d->shearX + keyed[0], target[1] = d->shearY + keyed[1];
+          break;
+        default:
+          std::copy(keyed, keyed + 4, target);
+          break;
       }
     } else {
       std::copy(base, base + channels, target);

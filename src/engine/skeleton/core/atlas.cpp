@@ -9,7 +9,9 @@ namespace {
 
 constexpr int kMaxPageSize = 65536;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
@@ -18,7 +20,7 @@ std::string_view trim(std::string_view s) {
 }
 
 struct Line {
-  int number;  // 1-based
+  int number;             // 1-based
   std::string_view text;  // trimmed
   bool blank() const { return text.empty(); }
   bool isEntry() const { return text.find(':') != std::string_view::npos; }
@@ -75,8 +77,8 @@ class Reader {
   }
 
   void expectCount(std::size_t n) const {
-    if (count() < n) fail("expected " + std::to_string(n) + " values, found " +
-                          std::to_string(count()));
+    if (count() < n)
+      fail("expected " + std::to_string(n) + " values, found " + std::to_string(count()));
   }
 
   // Whole-string integer; a too-large number reads as `tooLarge` (beyond any range we accept).
@@ -85,8 +87,10 @@ class Reader {
     if (s.empty()) return false;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     if (end != s.data() + s.size()) return false;
-    if (ec == std::errc::result_out_of_range) out = s.front() == '-' ? -tooLarge : tooLarge;
-    else if (ec != std::errc()) return false;
+    if (ec == std::errc::result_out_of_range)
+      out = s.front() == '-' ? -tooLarge : tooLarge;
+    else if (ec != std::errc())
+      return false;
     return true;
   }
   static constexpr long long tooLarge = 1LL << 40;
@@ -139,7 +143,8 @@ void readPageEntry(const Reader& r, AtlasPage& page) {
   } else if (key == "repeat") {
     r.expectCount(1);
     std::string_view v = r.value(0);
-    if (v != "none" && v != "x" && v != "y" && v != "xy") r.fail("'" + std::string(v) + "' is not none, x, y or xy");
+    if (v != "none" && v != "x" && v != "y" && v != "xy")
+      r.fail("'" + std::string(v) + "' is not none, x, y or xy");
     page.repeatX = v == "x" || v == "xy";
     page.repeatY = v == "y" || v == "xy";
   } else if (key == "pma") {
@@ -162,9 +167,12 @@ void readRegionEntry(const Reader& r, PendingRegion& p) {
   if (key == "rotate") {
     r.expectCount(1);
     int degrees = 0;
-    if (r.value(0) == "true") degrees = 90;
-    else if (r.value(0) == "false") degrees = 0;
-    else degrees = r.integer(0, -360, 360);
+    if (r.value(0) == "true")
+      degrees = 90;
+    else if (r.value(0) == "false")
+      degrees = 0;
+    else
+      degrees = r.integer(0, -360, 360);
     if (degrees < 0) degrees += 360;
     if (degrees == 360) degrees = 0;
     if (degrees != 0 && degrees != 90)
@@ -266,7 +274,8 @@ Atlas parse(std::string_view text) {
                     std::string(nameLine.text) + "'"};
     AtlasPage page;
     page.name = std::string(nameLine.text);
-    for (; i < n && !lines[i].blank() && lines[i].isEntry(); ++i) readPageEntry(Reader(lines[i]), page);
+    for (; i < n && !lines[i].blank() && lines[i].isEntry(); ++i)
+      readPageEntry(Reader(lines[i]), page);
     if (page.width <= 0 || page.height <= 0)
       throw Failure{"line " + std::to_string(nameLine.number) + ": page '" + page.name +
                     "' has no size (needed for UVs)"};

@@ -10,8 +10,12 @@ namespace {
 constexpr float kDegRad = std::numbers::pi_v<float> / 180;
 constexpr float kRadDeg = 180 / std::numbers::pi_v<float>;
 
-float cosDeg(float d) { return std::cos(d * kDegRad); }
-float sinDeg(float d) { return std::sin(d * kDegRad); }
+float cosDeg(float d) {
+  return std::cos(d * kDegRad);
+}
+float sinDeg(float d) {
+  return std::sin(d * kDegRad);
+}
 
 std::uint8_t toByte(float v) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -226,8 +230,8 @@ void Skeleton::buildMesh(Mesh& out) const {
     const std::uint8_t alpha = toByte(a);
     const int base = static_cast<int>(out.vertices.size());
     for (int i = 0; i < 4; ++i)
-      out.vertices.push_back({world[2 * i], world[2 * i + 1], att.uvs[2 * i], att.uvs[2 * i + 1],
-                              r, g, b, alpha});
+      out.vertices.push_back(
+          {world[2 * i], world[2 * i + 1], att.uvs[2 * i], att.uvs[2 * i + 1], r, g, b, alpha});
     for (int i : {0, 1, 2, 2, 3, 0}) out.indices.push_back(base + i);  // BL-TL-TR, TR-BR-BL
   });
 }

@@ -10,8 +10,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr double kMaxValue = 1e6;   // positions, angles, lengths, scales
-constexpr double kMaxTime = 1e5;    // seconds
+constexpr double kMaxValue = 1e6;  // positions, angles, lengths, scales
+constexpr double kMaxTime = 1e5;   // seconds
 
 struct Failure {
   std::string message;
@@ -21,7 +21,9 @@ struct Failure {
   throw Failure{where.empty() ? what : where + ": " + what};
 }
 
-std::string named(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string named(std::string_view s) {
+  return "'" + std::string(s) + "'";
+}
 
 const json* member(const json& obj, const char* key) {
   auto it = obj.find(key);
@@ -73,7 +75,8 @@ Color color(const json& obj, const char* key, const std::string& where) {
   if (!j) return Color{};
   if (!j->is_string()) fail(where, std::string(key) + " must be a hex colour string");
   const std::string& s = j->get_ref<const std::string&>();
-  if (s.size() != 8 && s.size() != 6) fail(where, std::string(key) + " " + named(s) + " is not RRGGBBAA");
+  if (s.size() != 8 && s.size() != 6)
+    fail(where, std::string(key) + " " + named(s) + " is not RRGGBBAA");
   float c[4] = {1, 1, 1, 1};
   for (std::size_t i = 0; i < s.size() / 2; ++i) {
     int hi = hexDigit(s[2 * i]), lo = hexDigit(s[2 * i + 1]);
@@ -156,7 +159,8 @@ class Parser {
     if (member(j, "parent")) {
       std::string parent = string(j, "parent", "", where);
       bone.parent = data_.findBone(parent);
-      if (bone.parent < 0) fail(where, "parent " + named(parent) + " is unknown or comes after its child");
+      if (bone.parent < 0)
+        fail(where, "parent " + named(parent) + " is unknown or comes after its child");
     } else if (i > 0) {
       // Extra roots are allowed; they are placed like the root.
     }
@@ -304,8 +308,10 @@ class Parser {
     if (!j) {
     } else if (j->is_string()) {
       const std::string& s = j->get_ref<const std::string&>();
-      if (s == "stepped") c.type = Curve::Type::Stepped;
-      else if (s != "linear") fail(where, "unknown curve " + named(s));
+      if (s == "stepped")
+        c.type = Curve::Type::Stepped;
+      else if (s != "linear")
+        fail(where, "unknown curve " + named(s));
     } else if (j->is_number()) {  // 3.8: curve, c2, c3, c4
       c.type = Curve::Type::Bezier;
       c.cx1 = number(key, "curve", 0, where);
@@ -317,7 +323,8 @@ class Parser {
       float v[4];
       for (std::size_t i = 0; i < 4; ++i) {
         const json& e = (*j)[i];
-        if (!e.is_number() || !std::isfinite(e.get<double>()) || std::abs(e.get<double>()) > kMaxValue)
+        if (!e.is_number() || !std::isfinite(e.get<double>()) ||
+            std::abs(e.get<double>()) > kMaxValue)
           fail(where, "curve array must hold 4 numbers");
         v[i] = e.get<float>();
       }
@@ -387,7 +394,8 @@ class Parser {
     if (j.is_object()) {
       if (const json* t = member(j, "time"); t && t->is_number()) {
         double d = t->get<double>();
-        if (std::isfinite(d) && d >= 0 && d <= kMaxTime) duration_ = std::max(duration_, static_cast<float>(d));
+        if (std::isfinite(d) && d >= 0 && d <= kMaxTime)
+          duration_ = std::max(duration_, static_cast<float>(d));
       }
       for (const json& v : j) scanTimes(v, depth + 1);
     } else if (j.is_array()) {
@@ -400,11 +408,16 @@ class Parser {
     Timeline t;
     t.target = bone;
     float def = 0;
-    if (type == "rotate") t.type = TimelineType::Rotate;
-    else if (type == "translate") t.type = TimelineType::Translate;
-    else if (type == "scale") t.type = TimelineType::Scale, def = 1;
-    else if (type == "shear") t.type = TimelineType::Shear;
-    else return;  // unknown (e.g. 4.x single-axis timelines)
+    if (type == "rotate")
+      t.type = TimelineType::Rotate;
+    else if (type == "translate")
+      t.type = TimelineType::Translate;
+    else if (type == "scale")
+      t.type = TimelineType::Scale, def = 1;
+    else if (type == "shear")
+      t.type = TimelineType::Shear;
+    else
+      return;  // unknown (e.g. 4.x single-axis timelines)
     std::string at = where + " " + type;
     readKeys(keys, t, at, [&](const json& k, const std::string& kw) {
       if (t.type == TimelineType::Rotate) {
@@ -425,8 +438,10 @@ class Parser {
     if (type == "attachment") {
       t.type = TimelineType::Attachment;
       readKeys(keys, t, at, [&](const json& k, const std::string& kw) {
-        if (member(k, "name")) t.attachmentNames.emplace_back(string(k, "name", "", kw));
-        else t.attachmentNames.emplace_back(std::nullopt);
+        if (member(k, "name"))
+          t.attachmentNames.emplace_back(string(k, "name", "", kw));
+        else
+          t.attachmentNames.emplace_back(std::nullopt);
       });
     } else if (type == "color" || type == "twoColor") {
       t.type = TimelineType::Color;
