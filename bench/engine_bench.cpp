@@ -2,7 +2,7 @@
 // a draw list (no rasterising), with the draw calls that list would make.
 #include <benchmark/benchmark.h>
 
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "app/app.hpp"
 #include "app/globals.hpp"
-#include "engine/app/engine.hpp"
 #include "engine/display/drawables.hpp"
+#include "engine/engine.hpp"
 #include "engine/skeleton/figure.hpp"
 #include "scenes/puzzle_data.hpp"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

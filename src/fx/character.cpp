@@ -1,6 +1,6 @@
 #include "fx/character.hpp"
 
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/app/engine.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/drawables.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

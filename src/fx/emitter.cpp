@@ -1,7 +1,7 @@
 #include "fx/emitter.hpp"
 
-#include "engine/app/engine.hpp"
 #include "engine/core/random.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 // when touched, sparkles twinkle all over the screen, confetti rains from above, and a victory
 // sound, an inflation sound and a cheer play together. It closes itself after 7000 ms.
 #include "app/globals.hpp"
-#include "engine/app/engine.hpp"
 #include "engine/core/random.hpp"
+#include "engine/engine.hpp"
 #include "fx/confeti.hpp"
 #include "fx/emitter.hpp"
 #include "scenes/scenes.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/globals.hpp"
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 #include "engine/widgets/button.hpp"
 #include "fx/character.hpp"
 #include "scenes/common.hpp"

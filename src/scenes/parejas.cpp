@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/globals.hpp"
-#include "engine/app/engine.hpp"
 #include "engine/core/random.hpp"
+#include "engine/engine.hpp"
 #include "engine/widgets/button.hpp"
 #include "fx/emitter.hpp"
 #include "scenes/common.hpp"

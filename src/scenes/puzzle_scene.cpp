@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/globals.hpp"
-#include "engine/app/engine.hpp"
 #include "engine/core/random.hpp"
+#include "engine/engine.hpp"
 #include "engine/widgets/button.hpp"
 #include "fx/character.hpp"
 #include "fx/emitter.hpp"

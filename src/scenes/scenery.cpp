@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/globals.hpp"
-#include "engine/app/engine.hpp"
 #include "engine/core/random.hpp"
+#include "engine/engine.hpp"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 
 struct EngineFixture : ::testing::Test {
   std::unique_ptr<engine::Engine> engine;

@@ -10,7 +10,7 @@
 
 #include "app/app.hpp"
 #include "app/globals.hpp"
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 
 namespace testing_support {
 

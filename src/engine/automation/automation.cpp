@@ -4,7 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 #include "engine/widgets/button.hpp"
 
 namespace engine {

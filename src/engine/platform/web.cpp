@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "engine/app/engine.hpp"
 #include "engine/automation/automation.hpp"
+#include "engine/engine.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>

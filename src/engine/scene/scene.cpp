@@ -1,6 +1,6 @@
 #include "engine/scene/scene.hpp"
 
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 
 namespace engine {
 

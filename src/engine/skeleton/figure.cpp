@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 #include "engine/skeleton/core/animation_state.hpp"
 #include "engine/skeleton/core/atlas.hpp"
 #include "engine/skeleton/core/skeleton.hpp"

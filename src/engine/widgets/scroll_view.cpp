@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 
 namespace engine {
 

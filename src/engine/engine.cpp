@@ -1,4 +1,4 @@
-#include "engine/app/engine.hpp"
+#include "engine/engine.hpp"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
