@@ -193,6 +193,8 @@ const char* kHelp =
     "  --mute                     play no sound\n"
     "  --scene NAME               start in that scene (puzzle1 to puzzle7 set the scene number)\n"
     "  --automation               the test-automation protocol on stdin/stdout (with --headless)\n"
+    "  --renderer auto|software|gpu  what paints the window (default auto: SDL's software\n"
+    "                             renderer where the only GL runs on the CPU, else the GPU)\n"
     "  --help                     this list\n";
 
 }  // namespace
@@ -254,6 +256,10 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
     } else if (arg == "--platform-version") {
       if (!value(v)) return fail("--platform-version wants a version");
       o.engine.platformVersion = v;
+    } else if (arg == "--renderer") {
+      const auto preference = engine::parseRendererPreference(value(v) ? v : "");
+      if (!preference) return fail("--renderer wants auto, software or gpu");
+      o.engine.renderer = *preference;
     } else if (arg == "--scene") {
       if (!value(v)) return fail("--scene wants a scene name");
       o.startScene = v;

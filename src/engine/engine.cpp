@@ -83,6 +83,9 @@ void Engine::createScreen() {
     if (!renderer_) std::cerr << "wombaloo: no offscreen renderer: " << SDL_GetError() << "\n";
     return;
   }
+  // Asked before this process opens the display: the probe runs in a child of its own.
+  std::optional<std::string> gl;
+  if (options_.renderer == RendererPreference::Auto) gl = probeGlRenderer();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::cerr << "wombaloo: no display (" << SDL_GetError() << "); use --headless\n";
     throw std::runtime_error("no display");
@@ -95,12 +98,28 @@ void Engine::createScreen() {
   window_ = SDL_CreateWindow("Wombaloo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              options_.width, options_.height, flags);
   if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  createWindowRenderer(gl);
   if (!renderer_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   metrics_ = ContentMetrics::compute(w, h);
+}
+
+void Engine::createWindowRenderer(const std::optional<std::string>& gl) {
+  if (useSoftwareRenderer(options_.renderer, gl)) {
+    // Painting straight into the window's surface: no copy through a GL texture each frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_) {
+      if (options_.renderer == RendererPreference::Auto)
+        std::cerr << "wombaloo: painting with the software renderer ("
+                  << (gl ? "the display's GL, " + *gl + ", runs on the CPU" : "no GL") << ")\n";
+      return;
+    }
+    std::cerr << "wombaloo: no software renderer (" << SDL_GetError() << "); trying GL\n";
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
 }
 
 void Engine::destroyScreen() {

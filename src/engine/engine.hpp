@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "engine/display/metrics.hpp"
 #include "engine/input/touch.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/renderer_choice.hpp"
 #include "engine/resources/resources.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/tween/tween.hpp"
@@ -38,6 +40,9 @@ struct EngineOptions {
   std::string platformVersion = "";
   bool simulator = false;
   bool mute = false;
+  // Which renderer paints the window; `Auto` picks SDL's software renderer where the only GL
+  // runs on the CPU.
+  RendererPreference renderer = RendererPreference::Auto;
   int framesPerSecond = 60;
   // In automation mode console lines go to stderr (stdout carries the protocol) and are kept.
   bool keepConsole = false;
@@ -120,6 +125,8 @@ class Engine {
   // One frame in a window: events, the clock, the frame, drawing. Answers the ms it took.
   double windowFrame(Uint64 start);
   void createScreen();
+  // The window's renderer; `gl` is the display's GL_RENDERER, nullopt without GL or unasked.
+  void createWindowRenderer(const std::optional<std::string>& gl);
   void destroyScreen();
 
   EngineOptions options_;
