@@ -121,7 +121,9 @@ TEST(ResourceList, EveryFigureHasItsThreeFiles) {
     // The atlas names its own page, next to it.
     std::ifstream atlas(out / p);
     std::string page;
-    if (atlas && std::getline(atlas, page)) EXPECT_EQ(page, p.stem().string() + ".png") << p;
+    if (atlas && std::getline(atlas, page)) {
+      EXPECT_EQ(page, p.stem().string() + ".png") << p;
+    }
   }
   EXPECT_GT(figures, 40);
 }

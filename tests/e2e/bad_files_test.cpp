@@ -385,7 +385,9 @@ TEST_P(BadFiles, TheGameGoesOnAndNamesTheFileOnce) {
     else
       EXPECT_LE(n, 1) << f << " is named " << n << " times on standard error";
   }
-  if (c.naming == Naming::Shown) EXPECT_FALSE(shown.empty()) << "the road showed none of them";
+  if (c.naming == Naming::Shown) {
+    EXPECT_FALSE(shown.empty()) << "the road showed none of them";
+  }
 }
 
 TEST(BadFilesCoverage, EveryListedFileIsDamagedInSomeCase) {

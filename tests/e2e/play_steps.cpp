@@ -128,9 +128,13 @@ double visibleLeft(AutomationClient& game) {
 bool openingToMenu(AutomationClient& game) {
   // The word mark first, the title from 5000 ms, the main menu from about 9300 ms.
   const json first = game.state();
-  if (!lenient()) EXPECT_EQ(first["scene"], "kivarn");
+  if (!lenient()) {
+    EXPECT_EQ(first["scene"], "kivarn");
+  }
   game.advance(4900);
-  if (!lenient()) EXPECT_EQ(game.state()["scene"], "kivarn");
+  if (!lenient()) {
+    EXPECT_EQ(game.state()["scene"], "kivarn");
+  }
   if (!game.waitForScene("splash", 2000)) {
     PROBLEM() << "the title never came, scene " << game.state()["scene"];
     return false;
@@ -139,7 +143,9 @@ bool openingToMenu(AutomationClient& game) {
     PROBLEM() << "the main menu never came, scene " << game.state()["scene"];
     return false;
   }
-  if (!lenient()) EXPECT_TRUE(game.state()["globals"]["MainMenu"].get<bool>());
+  if (!lenient()) {
+    EXPECT_TRUE(game.state()["globals"]["MainMenu"].get<bool>());
+  }
   // Let the row glide into place.
   game.advance(1600);
   return true;
@@ -165,7 +171,9 @@ bool chooseSlot(AutomationClient& game, int slot) {
                   << game.state()["scene"];
         return false;
       }
-      if (!lenient()) EXPECT_EQ(game.state()["globals"]["nEscena"], slot);
+      if (!lenient()) {
+        EXPECT_EQ(game.state()["globals"]["nEscena"], slot);
+      }
       return true;
     }
     // Off screen: drag the row by a slot that is on screen, at most half a screen at a time.
@@ -224,9 +232,12 @@ bool placeWaitingFigure(AutomationClient& game, int scene, std::string* arrived,
     return false;
   }
   const Point centre = silhouette->centre();
-  if (!lenient())
+  if (!lenient()) {
     EXPECT_NEAR(centre.x, place->x + place->leftWeight * left, 1.0) << view << " " << name;
-  if (!lenient()) EXPECT_NEAR(centre.y, place->y, 1.0) << view << " " << name;
+  }
+  if (!lenient()) {
+    EXPECT_NEAR(centre.y, place->y, 1.0) << view << " " << name;
+  }
   const Point target{centre.x + place->dx, centre.y + place->dy};
 
   const Match self = both(withProp("name", name), hasProp("colocada"));
@@ -256,10 +267,15 @@ bool placeWaitingFigure(AutomationClient& game, int scene, std::string* arrived,
               << " did not snap";
     return false;
   }
-  if (!lenient()) EXPECT_NEAR(at.x, target.x, 0.51) << name;
-  if (!lenient()) EXPECT_NEAR(at.y, target.y, 0.51) << name;
-  if (!lenient())
+  if (!lenient()) {
+    EXPECT_NEAR(at.x, target.x, 0.51) << name;
+  }
+  if (!lenient()) {
+    EXPECT_NEAR(at.y, target.y, 0.51) << name;
+  }
+  if (!lenient()) {
     EXPECT_TRUE(heard(game.sounds(), "mp3/" + name + ".mp3")) << name << " was not heard";
+  }
   if (snappedAt) *snappedAt = snapped;
   return true;
 }
@@ -276,7 +292,9 @@ bool playSilhouettes(AutomationClient& game, int scene) {
   for (std::size_t count = 0; count < n; ++count) {
     std::string name;
     if (!placeWaitingFigure(game, scene, &name, &lastSnap)) return false;
-    if (!lenient()) EXPECT_FALSE(placed.count(name)) << name << " arrived twice";
+    if (!lenient()) {
+      EXPECT_FALSE(placed.count(name)) << name << " arrived twice";
+    }
     placed.insert(name);
   }
   // The celebration 3600 + 1000 ms after the last snap, not modal.
@@ -284,8 +302,12 @@ bool playSilhouettes(AutomationClient& game, int scene) {
     PROBLEM() << view << ": no celebration after the last figure";
     return false;
   }
-  if (!lenient()) EXPECT_NEAR(game.now() - lastSnap, 4600, 2 * kFrame);
-  if (!lenient()) EXPECT_FALSE(game.state()["overlayModal"].get<bool>());
+  if (!lenient()) {
+    EXPECT_NEAR(game.now() - lastSnap, 4600, 2 * kFrame);
+  }
+  if (!lenient()) {
+    EXPECT_FALSE(game.state()["overlayModal"].get<bool>());
+  }
   if (!game.waitForOverlay("", 8000)) {
     PROBLEM() << view << ": the celebration never closed";
     return false;
@@ -317,7 +339,9 @@ bool chooseLevel(AutomationClient& game, int level) {
   }
   game.tap(button->centre());
   if (!game.waitForOverlay("", 1000)) return false;
-  if (!lenient()) EXPECT_EQ(game.state()["globals"]["nivel"], level);
+  if (!lenient()) {
+    EXPECT_EQ(game.state()["globals"]["nivel"], level);
+  }
   return true;
 }
 
@@ -390,7 +414,9 @@ bool solvePicture(AutomationClient& game, std::string* picture) {
     PROBLEM() << "no celebration for the finished picture";
     return false;
   }
-  if (!lenient()) EXPECT_TRUE(game.state()["overlayModal"].get<bool>());
+  if (!lenient()) {
+    EXPECT_TRUE(game.state()["overlayModal"].get<bool>());
+  }
   return true;
 }
 
@@ -409,8 +435,12 @@ bool playMemoryBoard(AutomationClient& game, std::set<std::string>* figures) {
   std::map<int, Point> cards;
   for (const auto& b : findAll(dealt, back)) cards[static_cast<int>(b.prop("id"))] = b.centre();
   const std::size_t n = cards.size();
-  if (!lenient()) EXPECT_GE(n, 4u);
-  if (!lenient()) EXPECT_EQ(n % 2, 0u);
+  if (!lenient()) {
+    EXPECT_GE(n, 4u);
+  }
+  if (!lenient()) {
+    EXPECT_EQ(n % 2, 0u);
+  }
 
   // What card `id` shows once turned: the figure on the face that stands over it.
   auto turn = [&](int id) -> std::string {
@@ -473,8 +503,9 @@ bool playMemoryBoard(AutomationClient& game, std::set<std::string>* figures) {
   }
   // The board is solved: its sound, then it is cleared and a new one is dealt.
   game.advance(800);
-  if (!lenient())
+  if (!lenient()) {
     EXPECT_TRUE(heard(game.sounds(), "mp3/win1.mp3")) << "no sound for the solved board";
+  }
   if (!game.advanceUntil([&] { return findAll(game.tree("parejas"), back).empty(); }, 3000, 100)) {
     PROBLEM() << "the solved board was never cleared";
     return false;
