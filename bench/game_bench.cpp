@@ -21,7 +21,8 @@
 
 #include "app/app.hpp"
 #include "app/globals.hpp"
-#include "engine/display/drawables.hpp"
+#include "engine/display/image.hpp"
+#include "engine/display/sprite.hpp"
 #include "engine/engine.hpp"
 #include "engine/skeleton/figure.hpp"
 #include "scenes/puzzle_data.hpp"
@@ -289,7 +290,7 @@ bool tilesInPlay(game::App& app) {
   run(e, 500);
   if (!e.scenes().overlay()) return false;
   const auto four = findAll(e.scenes().overlay(), [](engine::Node& n) {
-    return n.kind() == engine::NodeKind::Button && n.getNumber("id") == 4;
+    return std::string_view(n.typeName()) == "button" && n.getNumber("id") == 4;
   });
   if (four.empty()) return false;
   const engine::Box b = four.front()->worldBounds();

@@ -9,6 +9,7 @@
 
 #include "app/globals.hpp"
 #include "engine/core/random.hpp"
+#include "engine/display/rect.hpp"
 #include "scenes/scenes.hpp"
 
 namespace game {

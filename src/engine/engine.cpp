@@ -1,5 +1,6 @@
 #include "engine/engine.hpp"
 
+#include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
@@ -10,6 +11,8 @@
 #include <cctype>
 #include <iostream>
 #include <stdexcept>
+
+#include "engine/render/renderer.hpp"
 
 namespace engine {
 
@@ -333,7 +336,7 @@ void Engine::pollEvents() {
   }
 }
 
-double Engine::windowFrame(Uint64 start) {
+double Engine::windowFrame(std::uint64_t start) {
   pollEvents();
   const double frameStart = static_cast<double>(SDL_GetTicks64() - start);
   clock_.stepTo(frameStart);

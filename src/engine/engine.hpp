@@ -5,8 +5,6 @@
 // scene transition advances; the tree is drawn.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,16 +18,25 @@
 #include "engine/clock/clock.hpp"
 #include "engine/clock/timers.hpp"
 #include "engine/device/device.hpp"
-#include "engine/display/drawables.hpp"
+#include "engine/display/group.hpp"
+#include "engine/display/image.hpp"
 #include "engine/display/metrics.hpp"
+#include "engine/display/sprite.hpp"
+#include "engine/display/text.hpp"
 #include "engine/input/touch.hpp"
-#include "engine/render/renderer.hpp"
+#include "engine/render/draw_list.hpp"
 #include "engine/render/renderer_choice.hpp"
 #include "engine/resources/resources.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/tween/tween.hpp"
 
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Window;
+
 namespace engine {
+
+class Renderer;
 
 struct EngineOptions {
   bool headless = true;
@@ -123,7 +130,7 @@ class Engine {
   bool drawAndSave(const DrawList& list, const std::filesystem::path& file);
   void pollEvents();
   // One frame in a window: events, the clock, the frame, drawing. Answers the ms it took.
-  double windowFrame(Uint64 start);
+  double windowFrame(std::uint64_t start);
   void createScreen();
   // The window's renderer; `gl` is the display's GL_RENDERER, nullopt without GL or unasked.
   void createWindowRenderer(const std::optional<std::string>& gl);

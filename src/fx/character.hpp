@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/mesh.hpp"
 #include "engine/skeleton/figure.hpp"
 
 namespace game {

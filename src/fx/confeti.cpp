@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "engine/core/random.hpp"
-#include "engine/display/drawables.hpp"
+#include "engine/display/circle.hpp"
+#include "engine/display/rect.hpp"
 #include "engine/engine.hpp"
 
 namespace game {

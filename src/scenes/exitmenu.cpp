@@ -3,6 +3,7 @@
 // it. The scene beneath keeps running but gets no touches while it is open.
 #include "app/globals.hpp"
 #include "app/settings.hpp"
+#include "engine/display/rect.hpp"
 #include "engine/engine.hpp"
 #include "engine/widgets/button.hpp"
 #include "scenes/scenes.hpp"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/globals.hpp"
+#include "engine/display/rect.hpp"
 #include "engine/engine.hpp"
 #include "engine/widgets/button.hpp"
 #include "fx/character.hpp"

@@ -11,6 +11,7 @@
 
 #include "app/globals.hpp"
 #include "engine/core/random.hpp"
+#include "engine/display/rect.hpp"
 #include "engine/engine.hpp"
 #include "engine/widgets/button.hpp"
 #include "fx/emitter.hpp"

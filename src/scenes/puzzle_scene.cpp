@@ -7,6 +7,8 @@
 
 #include "app/globals.hpp"
 #include "engine/core/random.hpp"
+#include "engine/display/circle.hpp"
+#include "engine/display/mesh.hpp"
 #include "engine/engine.hpp"
 #include "engine/widgets/button.hpp"
 #include "fx/character.hpp"

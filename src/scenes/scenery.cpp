@@ -4,6 +4,7 @@
 
 #include "app/globals.hpp"
 #include "engine/core/random.hpp"
+#include "engine/display/circle.hpp"
 #include "engine/engine.hpp"
 
 namespace game {

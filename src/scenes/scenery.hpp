@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display/drawables.hpp"
+#include "engine/display/image.hpp"
+#include "engine/display/sprite.hpp"
 #include "engine/scene/scene.hpp"
 #include "fx/character.hpp"
 #include "scenes/puzzle_data.hpp"

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/app.hpp"
+#include "engine/display/rect.hpp"
 #include "support/game_harness.hpp"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/display/circle.hpp"
+#include "engine/display/rect.hpp"
 #include "engine_fixture.hpp"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/rect.hpp"
 #include "engine_fixture.hpp"
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/display/drawables.hpp"
+#include "engine/display/group.hpp"
+#include "engine/display/image.hpp"
+#include "engine/display/sprite.hpp"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "engine/core/random.hpp"
-#include "engine/display/drawables.hpp"
+#include "engine/display/circle.hpp"
+#include "engine/display/rect.hpp"
 #include "support/game_harness.hpp"
 
 namespace {

@@ -1,6 +1,7 @@
 // The celebration overlay over a small scene that counts the touches reaching it.
 #include <gtest/gtest.h>
 
+#include "engine/display/rect.hpp"
 #include "support/game_harness.hpp"
 
 namespace {
@@ -47,9 +48,9 @@ struct CelebrationTest : ::testing::Test {
         },
         view());
   }
-  int count(engine::NodeKind kind) {
+  int count(std::string_view type) {
     return static_cast<int>(
-        h.findAll([kind](const engine::Node& n) { return n.kind() == kind; }, view()).size());
+        h.findAll([type](const engine::Node& n) { return n.typeName() == type; }, view()).size());
   }
   bool resources() { return h.engine().resources().exists("images/globo1.png"); }
 };
@@ -72,9 +73,8 @@ TEST_F(CelebrationTest, FillsItselfWhenShownAndClosesAfterSevenSeconds) {
   }
   h.advance(20);
   if (resources()) {
-    EXPECT_GE(count(engine::NodeKind::Image), 51) << "a first sparkle";
-    EXPECT_EQ(count(engine::NodeKind::Circle) + count(engine::NodeKind::Rect), 1)
-        << "a first confetti piece";
+    EXPECT_GE(count("image"), 51) << "a first sparkle";
+    EXPECT_EQ(count("circle") + count("rect"), 1) << "a first confetti piece";
   }
   h.advance(3000);
   const int midway = static_cast<int>(view()->numChildren());

@@ -17,11 +17,12 @@ struct IntroTest : ::testing::Test {
   }
   engine::Node* slot(int n) {
     return h->findFirst([n](const engine::Node& node) {
-      return node.getNumber("id") == n && node.kind() == engine::NodeKind::Group;
+      return node.getNumber("id") == n && std::string_view(node.typeName()) == "group";
     });
   }
   std::vector<engine::Node*> characters() {
-    return h->findAll([](const engine::Node& n) { return n.kind() == engine::NodeKind::Mesh; });
+    return h->findAll(
+        [](const engine::Node& n) { return std::string_view(n.typeName()) == "skeleton"; });
   }
   bool resources() { return h->engine().resources().exists("images/slot.png"); }
 };
@@ -47,8 +48,8 @@ TEST_F(IntroTest, TwoQuickTapsChooseOnlyTheFirstSlot) {
 TEST_F(IntroTest, SidewaysDragOfSixScrollsAndOfFiveStillChooses) {
   start();
   if (!resources()) GTEST_SKIP() << "no cooked resources";
-  auto* row =
-      h->findFirst([](const engine::Node& n) { return n.kind() == engine::NodeKind::ScrollView; });
+  auto* row = h->findFirst(
+      [](const engine::Node& n) { return std::string_view(n.typeName()) == "scrollview"; });
   ASSERT_NE(row, nullptr);
   auto& content = *static_cast<engine::Group*>(row)->children().front();
   const auto p = h->centre(*slot(2));
@@ -79,12 +80,12 @@ TEST_F(IntroTest, ReturningRebuildsFourteenCharactersAndTheTitle) {
   for (auto* f : figures) EXPECT_TRUE(f->visible);
   std::string title;
   for (auto* t :
-       h->findAll([](const engine::Node& n) { return n.kind() == engine::NodeKind::Text; }))
+       h->findAll([](const engine::Node& n) { return std::string_view(n.typeName()) == "text"; }))
     title += static_cast<engine::Text*>(t)->text;
   EXPECT_EQ(title, "WOMBALOO");
   // On a 16:9 screen the settings button stands at (1060, 60).
-  auto* settings =
-      h->findFirst([](const engine::Node& n) { return n.kind() == engine::NodeKind::Button; });
+  auto* settings = h->findFirst(
+      [](const engine::Node& n) { return std::string_view(n.typeName()) == "button"; });
   ASSERT_NE(settings, nullptr);
   EXPECT_FLOAT_EQ(settings->x, 1060);
   EXPECT_FLOAT_EQ(settings->y, 60);

@@ -22,7 +22,7 @@ TEST_P(GameMenuLayout, ButtonsMoveOutwardOnWideScreens) {
   GameHarness h({.width = c.width, .startScene = "menujuego"});
   std::map<std::string, engine::Node*> buttons;
   for (auto* n :
-       h.findAll([](const engine::Node& n) { return n.kind() == engine::NodeKind::Button; }))
+       h.findAll([](const engine::Node& n) { return std::string_view(n.typeName()) == "button"; }))
     buttons[static_cast<engine::Button*>(n)->file()] = n;
   ASSERT_EQ(buttons.size(), 3u);
   EXPECT_FLOAT_EQ(buttons["images/bpuzzles.png"]->x, c.puzzlesX);
@@ -31,7 +31,7 @@ TEST_P(GameMenuLayout, ButtonsMoveOutwardOnWideScreens) {
   EXPECT_FLOAT_EQ(buttons["images/bhome.png"]->y, 660);
   std::vector<std::string> captions;
   for (auto* t :
-       h.findAll([](const engine::Node& n) { return n.kind() == engine::NodeKind::Text; })) {
+       h.findAll([](const engine::Node& n) { return std::string_view(n.typeName()) == "text"; })) {
     captions.push_back(static_cast<engine::Text*>(t)->text);
     EXPECT_FLOAT_EQ(t->y, 50);
   }

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "engine/display/drawables.hpp"
+#include "engine/display/mesh.hpp"
 #include "support/game_harness.hpp"
 
 namespace {
@@ -52,7 +52,7 @@ struct MosaicosTest : ::testing::Test {
   void choose(int level) {
     grid = kGrids[level - 1];
     Node* button = h->findFirst([level](const Node& n) {
-      return n.kind() == engine::NodeKind::Button && n.getNumber("id") == level;
+      return std::string_view(n.typeName()) == "button" && n.getNumber("id") == level;
     });
     ASSERT_NE(button, nullptr);
     const Point p = h->centre(*button);
@@ -77,7 +77,7 @@ struct MosaicosTest : ::testing::Test {
   Node* picture() {
     return h->findFirst([](const Node& n) {
       auto* image = dynamic_cast<const engine::Image*>(&n);
-      return n.kind() == engine::NodeKind::Image &&
+      return std::string_view(n.typeName()) == "image" &&
              image->file().find("/puzzle") != std::string::npos &&
              image->file().find("b.jpg") == std::string::npos;
     });

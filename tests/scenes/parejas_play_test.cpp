@@ -10,7 +10,8 @@
 #include <set>
 #include <string>
 
-#include "engine/display/drawables.hpp"
+#include "engine/display/image.hpp"
+#include "engine/display/sprite.hpp"
 #include "support/game_harness.hpp"
 
 namespace {
@@ -67,7 +68,8 @@ struct ParejasTest : ::testing::Test {
     return h->findAll(
         [](const Node& n) {
           return n.getNumber("id") > 0 && n.props().count("figura") == 0 &&
-                 (n.kind() == engine::NodeKind::Image || n.kind() == engine::NodeKind::Rect);
+                 (std::string_view(n.typeName()) == "image" ||
+                  std::string_view(n.typeName()) == "rect");
         },
         view());
   }
@@ -421,7 +423,7 @@ TEST_F(ParejasTest, WithoutFiguresOrBacksTheBoardIsStillPlayed) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("plain cards"), std::string::npos) << err;
   ASSERT_EQ(backs().size(), 4u);
-  EXPECT_EQ(backs().front()->kind(), engine::NodeKind::Rect);
+  EXPECT_STREQ(backs().front()->typeName(), "rect");
   const Board board = solveBoard();
   EXPECT_EQ(board.cards, 4u);
   EXPECT_EQ(faces().size(), 4u) << "the next board came";

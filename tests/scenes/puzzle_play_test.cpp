@@ -7,6 +7,8 @@
 #include <set>
 
 #include "app/globals.hpp"
+#include "engine/display/circle.hpp"
+#include "engine/display/mesh.hpp"
 #include "engine/widgets/button.hpp"
 #include "scenes/puzzle_test_util.hpp"
 

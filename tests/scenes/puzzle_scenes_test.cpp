@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/globals.hpp"
+#include "engine/display/circle.hpp"
 #include "engine/widgets/button.hpp"
 #include "scenes/puzzle_test_util.hpp"
 

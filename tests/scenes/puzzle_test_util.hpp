@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display/drawables.hpp"
+#include "engine/display/image.hpp"
+#include "engine/display/sprite.hpp"
 #include "scenes/puzzle_data.hpp"
 #include "support/game_harness.hpp"
 

@@ -34,7 +34,7 @@ struct SelectorTest : ::testing::Test {
   }
   engine::Button* levelButton(int level) {
     return static_cast<engine::Button*>(h.findFirst([level](const engine::Node& n) {
-      return n.kind() == engine::NodeKind::Button && n.getNumber("id") == level;
+      return std::string_view(n.typeName()) == "button" && n.getNumber("id") == level;
     }));
   }
 };

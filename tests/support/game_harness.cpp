@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/display/drawables.hpp"
+#include "engine/display/image.hpp"
+#include "engine/display/sprite.hpp"
 
 namespace testing_support {
 

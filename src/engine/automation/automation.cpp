@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "engine/engine.hpp"
-#include "engine/widgets/button.hpp"
 
 namespace engine {
 
@@ -34,7 +33,7 @@ std::string text(const json& request, const char* key) {
 json describeNode(const Node& node, const Affine& parentWorld) {
   const Affine world = parentWorld * node.localTransform();
   json j;
-  j["type"] = nodeKindName(node.kind());
+  j["type"] = node.typeName();
   j["x"] = node.x;
   j["y"] = node.y;
   j["xScale"] = node.xScale;
@@ -52,39 +51,12 @@ json describeNode(const Node& node, const Affine& parentWorld) {
       std::visit([&](const auto& v) { props[entry.first] = v; }, entry.second);
     j["props"] = props;
   }
-  switch (node.kind()) {
-    case NodeKind::Image:
-      j["file"] = static_cast<const Image&>(node).file();
-      break;
-    case NodeKind::Sprite: {
-      const auto& s = static_cast<const Sprite&>(node);
-      j["file"] = s.file();
-      j["sequence"] = s.sequence();
-      j["frame"] = s.frameAt(Engine::current().now());
-      break;
-    }
-    case NodeKind::Text:
-      j["text"] = static_cast<const Text&>(node).text;
-      break;
-    case NodeKind::Button: {
-      const auto& b = static_cast<const Button&>(node);
-      j["file"] = b.file();
-      j["pressed"] = b.pressedFile();
-      if (!b.label().empty()) j["label"] = b.label();
-      break;
-    }
-    case NodeKind::Mesh: {
-      const auto& m = static_cast<const MeshNode&>(node);
-      j["name"] = m.figure;
-      j["animation"] = m.animation;
-      break;
-    }
-    default:
-      break;
-  }
-  if (auto* group = dynamic_cast<const Group*>(&node)) {
+  Fields fields;
+  node.describe(fields, Engine::current().now());
+  for (const auto& [key, value] : fields) std::visit([&](const auto& v) { j[key] = v; }, value);
+  if (node.isContainer()) {
     json children = json::array();
-    for (const auto& c : group->children()) children.push_back(describeNode(*c, world));
+    for (const auto& c : node.children()) children.push_back(describeNode(*c, world));
     j["children"] = children;
   }
   return j;

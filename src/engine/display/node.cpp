@@ -1,7 +1,6 @@
 #include "engine/display/node.hpp"
 
-#include <algorithm>
-#include <atomic>
+#include "engine/display/group.hpp"
 
 namespace engine {
 
@@ -9,31 +8,7 @@ namespace {
 std::size_t gLiveNodes = 0;
 }
 
-const char* nodeKindName(NodeKind kind) {
-  switch (kind) {
-    case NodeKind::Group:
-      return "group";
-    case NodeKind::Image:
-      return "image";
-    case NodeKind::Sprite:
-      return "sprite";
-    case NodeKind::Rect:
-      return "rect";
-    case NodeKind::Circle:
-      return "circle";
-    case NodeKind::Text:
-      return "text";
-    case NodeKind::Mesh:
-      return "skeleton";
-    case NodeKind::Button:
-      return "button";
-    case NodeKind::ScrollView:
-      return "scrollview";
-  }
-  return "group";
-}
-
-Node::Node(NodeKind kind) : kind_(kind) {
+Node::Node() {
   ++gLiveNodes;
 }
 Node::~Node() {
@@ -85,17 +60,35 @@ Affine Node::worldTransform() const {
   return m;
 }
 
+const std::vector<NodePtr>& Node::children() const {
+  static const std::vector<NodePtr> none;
+  return none;
+}
+
+void Node::draw(Canvas&) const {}
+
+void Node::describe(Fields&, double) const {}
+
+float* Node::effect(EffectValue) {
+  return nullptr;
+}
+
 bool Node::localBox(Box&) const {
   return false;
 }
 
 void Node::collectBounds(const Affine& world, Box& out) const {
   Box local;
-  if (!localBox(local)) return;
-  out.add(world.apply({local.x0, local.y0}));
-  out.add(world.apply({local.x1, local.y0}));
-  out.add(world.apply({local.x0, local.y1}));
-  out.add(world.apply({local.x1, local.y1}));
+  if (localBox(local)) {
+    out.add(world.apply({local.x0, local.y0}));
+    out.add(world.apply({local.x1, local.y0}));
+    out.add(world.apply({local.x0, local.y1}));
+    out.add(world.apply({local.x1, local.y1}));
+  }
+  for (const auto& c : children()) {
+    if (!c->visible) continue;
+    c->collectBounds(world * c->localTransform(), out);
+  }
 }
 
 Box Node::worldBounds() const {
@@ -117,59 +110,6 @@ bool Node::effectivelyVisible() const {
     if (!n->visible) return false;
   }
   return true;
-}
-
-Group::~Group() {
-  for (auto& child : children_) child->parent_ = nullptr;
-}
-
-void Group::insert(const NodePtr& child, int index) {
-  if (!child || child.get() == this) return;
-  NodePtr keep = child;  // survives its removal from the old parent
-  if (keep->parent_) keep->parent_->remove(keep.get());
-  keep->parent_ = this;
-  if (index < 0 || index >= numChildren()) {
-    children_.push_back(std::move(keep));
-  } else {
-    children_.insert(children_.begin() + index, std::move(keep));
-  }
-}
-
-void Group::remove(Node* child) {
-  auto it = std::find_if(children_.begin(), children_.end(),
-                         [child](const NodePtr& c) { return c.get() == child; });
-  if (it == children_.end()) return;
-  NodePtr keep = std::move(*it);  // destroy after the vector is consistent again
-  children_.erase(it);
-  keep->parent_ = nullptr;
-}
-
-void Group::removeAll() {
-  auto old = std::move(children_);
-  children_.clear();
-  for (auto& c : old) c->parent_ = nullptr;
-}
-
-int Group::indexOf(const Node* child) const {
-  for (int i = 0; i < numChildren(); ++i)
-    if (children_[i].get() == child) return i;
-  return -1;
-}
-
-void Group::moveToFront(Node* child) {
-  const int i = indexOf(child);
-  if (i < 0 || i == numChildren() - 1) return;
-  NodePtr keep = std::move(children_[i]);
-  children_.erase(children_.begin() + i);
-  children_.push_back(std::move(keep));
-}
-
-void Group::collectBounds(const Affine& world, Box& out) const {
-  Node::collectBounds(world, out);
-  for (const auto& c : children_) {
-    if (!c->visible) continue;
-    c->collectBounds(world * c->localTransform(), out);
-  }
 }
 
 bool isWithin(const Node* node, const Node* root) {

@@ -1,12 +1,15 @@
-// The display tree: every object on screen is a Node; Groups hold children in drawing order
-// (first = bottom). Parents own their children; everyone else refers to nodes with weak
-// handles, so removing an object while a tween, timer or touch still names it is safe.
+// The display tree: every object on screen is a Node. A node draws itself by describing its
+// triangles to a Canvas, says whether those cover its box with opaque pixels, reports its own
+// kind and fields for the automation tree, and lists its children (only groups have any).
+// Parents own their children; everyone else refers to nodes with weak handles, so removing an
+// object while a tween, timer or touch still names it is safe.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -14,25 +17,49 @@
 
 namespace engine {
 
+class Canvas;
 class Group;
+class Node;
 struct TouchEvent;
 
-enum class NodeKind { Group, Image, Sprite, Rect, Circle, Text, Mesh, Button, ScrollView };
-const char* nodeKindName(NodeKind kind);
+using NodePtr = std::shared_ptr<Node>;
+using NodeRef = std::weak_ptr<Node>;
 
 // A field that the game stores on an object under its own name (shown by the automation tree).
 using PropValue = std::variant<bool, double, std::string>;
+// Kind-specific fields of an object as the automation tree shows them.
+using FieldValue = std::variant<bool, int, double, std::string>;
+using Fields = std::vector<std::pair<std::string, FieldValue>>;
+
+// Values beyond position, scale, rotation and opacity that a tween can drive: the bulge
+// intensity and the four corner offsets of a distorted picture.
+enum class EffectValue { Intensity, X1, Y1, X2, Y2, X3, Y3, X4, Y4 };
 
 class Node : public std::enable_shared_from_this<Node> {
  public:
   using TouchListener = std::function<bool(const TouchEvent&)>;  // true: handled
 
-  explicit Node(NodeKind kind);
+  Node();
   virtual ~Node();
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
-  NodeKind kind() const { return kind_; }
+  // The object's kind as the automation tree names it ("group", "image", "button", ...).
+  virtual const char* typeName() const = 0;
+  // Children in drawing order (first = bottom); empty for objects that hold none.
+  virtual const std::vector<NodePtr>& children() const;
+  // Whether the object can hold children at all (a group, even an empty one).
+  virtual bool isContainer() const { return false; }
+  // Appends what the object itself shows (not its children) to `canvas`, which carries the
+  // object's transform to pixels, its opacity along the chain of parents and the time.
+  virtual void draw(Canvas& canvas) const;
+  // Whether what draw() paints covers the whole of localBox() with opaque pixels when the
+  // object is fully opaque (so that nothing beneath that area needs painting).
+  virtual bool opaque() const { return false; }
+  // Kind-specific fields for the automation tree (a picture's file, a text's words, ...).
+  virtual void describe(Fields& out, double nowMs) const;
+  // The effect value a tween drives, or null when this kind has none.
+  virtual float* effect(EffectValue which);
 
   float x = 0, y = 0;
   float xScale = 1, yScale = 1;
@@ -74,46 +101,14 @@ class Node : public std::enable_shared_from_this<Node> {
   static std::size_t liveCount();
 
   // Adds this object's box (and its children's), under `world`, to `out`.
-  virtual void collectBounds(const Affine& world, Box& out) const;
+  void collectBounds(const Affine& world, Box& out) const;
 
  private:
   friend class Group;
-  NodeKind kind_;
   Group* parent_ = nullptr;
   TouchListener touchListener_;
   std::map<std::string, PropValue> props_;
 };
-
-using NodePtr = std::shared_ptr<Node>;
-using NodeRef = std::weak_ptr<Node>;
-
-class Group : public Node {
- public:
-  Group() : Node(NodeKind::Group) {}
-  explicit Group(NodeKind kind) : Node(kind) {}
-  ~Group() override;
-
-  // Adds on top, or at `index` (0 = bottom).
-  void insert(const NodePtr& child, int index = -1);
-  template <class T>
-  std::shared_ptr<T> add(std::shared_ptr<T> child) {
-    insert(child);
-    return child;
-  }
-  void remove(Node* child);
-  void removeAll();
-  int numChildren() const { return static_cast<int>(children_.size()); }
-  const std::vector<NodePtr>& children() const { return children_; }
-  int indexOf(const Node* child) const;
-  void moveToFront(Node* child);
-
-  void collectBounds(const Affine& world, Box& out) const override;
-
- private:
-  std::vector<NodePtr> children_;
-};
-
-using GroupPtr = std::shared_ptr<Group>;
 
 // Whether `node` lies inside `root` (or is it).
 bool isWithin(const Node* node, const Node* root);

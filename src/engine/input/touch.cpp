@@ -54,12 +54,8 @@ bool canTakeHits(const Node& node) {
 // Objects whose own area is under the point, topmost first.
 void collectHits(const NodePtr& node, Point p, std::vector<Node*>& hits) {
   if (!canTakeHits(*node)) return;
-  if (node->kind() != NodeKind::Group || true) {
-    if (auto* group = dynamic_cast<Group*>(node.get())) {
-      const auto& children = group->children();
-      for (auto it = children.rbegin(); it != children.rend(); ++it) collectHits(*it, p, hits);
-    }
-  }
+  const auto& children = node->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) collectHits(*it, p, hits);
   if (node->hit(p)) hits.push_back(node.get());
 }
 

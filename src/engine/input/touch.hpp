@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/display/node.hpp"
+#include "engine/display/group.hpp"
 
 namespace engine {
 

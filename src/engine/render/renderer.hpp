@@ -1,39 +1,24 @@
-// Draws the display tree: one walk per frame builds a draw list of textured triangles, merging
-// consecutive triangles that share a texture into one draw call; then SDL_RenderGeometry
-// rasterises each batch. Building the list needs no rasteriser, so it can be measured alone.
+// Draws the display tree: one walk per frame asks every visible object to draw itself onto a
+// Canvas, which builds a draw list of textured triangles and merges consecutive triangles that
+// share a texture into one draw call; then SDL_RenderGeometry rasterises each batch. Building
+// the list needs no rasteriser, so it can be measured alone.
 #pragma once
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/core/geometry.hpp"
-#include "engine/display/drawables.hpp"
+#include "engine/render/draw_list.hpp"
+
+struct SDL_Renderer;
 
 namespace engine {
 
+class Canvas;
+class Node;
 class Resources;
-
-struct DrawBatch {
-  SDL_Texture* texture;
-  int firstIndex;
-  int indexCount;
-};
-
-struct DrawList {
-  std::vector<SDL_Vertex> vertices;
-  std::vector<int> indices;
-  std::vector<DrawBatch> batches;
-  void clear() {
-    vertices.clear();
-    indices.clear();
-    batches.clear();
-  }
-  std::size_t drawCalls() const { return batches.size(); }
-};
+class Texture;
 
 class Renderer {
  public:
@@ -48,30 +33,17 @@ class Renderer {
   // Opens a font ahead of drawing, so a missing or broken font file is reported at once.
   bool preloadFont(const std::string& file, float size);
 
+  // What a Canvas lends its drawables.
+  const Texture* white();
+  std::shared_ptr<Texture> text(const std::string& font, float size, const std::string& text);
+
  private:
-  void visit(const Node& node, const Affine& parent, float parentAlpha, double nowMs,
-             DrawList& out);
-  void quad(DrawList& out, SDL_Texture* texture, const Affine& m, Box local, FrameRect uv,
-            SDL_Color color);
-  void image(DrawList& out, const Image& image, const Affine& m, float alpha, double nowMs);
-  void rect(DrawList& out, const Rect& rect, const Affine& m, float alpha);
-  void circle(DrawList& out, const Circle& circle, const Affine& m, float alpha);
-  void text(DrawList& out, const Text& text, const Affine& m, float alpha);
-  void mesh(DrawList& out, const MeshNode& mesh, const Affine& m, float alpha);
-  void triangleBatch(DrawList& out, SDL_Texture* texture, int indexCount);
-  // Shapes draw from the white patch of the first shared page, batching with small pictures.
-  SDL_Texture* whiteTexture();
-  SDL_FPoint whitePoint();
-  FrameRect whiteUv();
-  TexturePtr textTexture(const Text& text, const Color& color);
-  // The corners of a circle of radius 1 in `segments` steps, made once per count.
-  const std::vector<Point>& unitCircle(int segments);
-  TTF_Font* font(const std::string& file, int size);
+  struct Fonts;
+  void visit(const Node& node, const Affine& parent, float parentAlpha, Canvas& canvas);
 
   Resources& resources_;
-  std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
-  std::map<std::string, TexturePtr> textCache_;
-  std::vector<std::vector<Point>> unitCircles_;
+  std::unique_ptr<Fonts> fonts_;
+  std::map<std::string, std::shared_ptr<Texture>> textCache_;
 };
 
 // Pixel transform of the letterboxed content area for a screen of the given size.

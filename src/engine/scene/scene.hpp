@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/clock/timers.hpp"
-#include "engine/display/node.hpp"
+#include "engine/display/group.hpp"
 #include "engine/tween/tween.hpp"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/display/drawables.hpp"
+#include "engine/display/mesh.hpp"
 
 namespace engine {
 

@@ -3,12 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/display/drawables.hpp"
-
 namespace engine {
 
+namespace {
+
+// The effect a tween property drives, beyond the transform and opacity every object has.
+EffectValue effectOf(TweenProp prop) {
+  switch (prop) {
+    case TweenProp::X1:
+      return EffectValue::X1;
+    case TweenProp::Y1:
+      return EffectValue::Y1;
+    case TweenProp::X2:
+      return EffectValue::X2;
+    case TweenProp::Y2:
+      return EffectValue::Y2;
+    case TweenProp::X3:
+      return EffectValue::X3;
+    case TweenProp::Y3:
+      return EffectValue::Y3;
+    case TweenProp::X4:
+      return EffectValue::X4;
+    case TweenProp::Y4:
+      return EffectValue::Y4;
+    default:
+      return EffectValue::Intensity;
+  }
+}
+
+}  // namespace
+
 float Tweens::get(const Node& node, TweenProp prop) {
-  auto* image = dynamic_cast<const Image*>(&node);
   switch (prop) {
     case TweenProp::X:
       return node.x;
@@ -22,30 +47,16 @@ float Tweens::get(const Node& node, TweenProp prop) {
       return node.rotation;
     case TweenProp::Alpha:
       return node.alpha;
-    case TweenProp::Intensity:
-      return image ? image->bulgeIntensity : 1;
-    case TweenProp::X1:
-      return image ? image->corners.x1 : 0;
-    case TweenProp::Y1:
-      return image ? image->corners.y1 : 0;
-    case TweenProp::X2:
-      return image ? image->corners.x2 : 0;
-    case TweenProp::Y2:
-      return image ? image->corners.y2 : 0;
-    case TweenProp::X3:
-      return image ? image->corners.x3 : 0;
-    case TweenProp::Y3:
-      return image ? image->corners.y3 : 0;
-    case TweenProp::X4:
-      return image ? image->corners.x4 : 0;
-    case TweenProp::Y4:
-      return image ? image->corners.y4 : 0;
+    default:
+      break;
   }
-  return 0;
+  // Reading an effect never changes it; the hook hands out a writable value.
+  const float* value = const_cast<Node&>(node).effect(effectOf(prop));
+  if (value) return *value;
+  return prop == TweenProp::Intensity ? 1.0f : 0.0f;  // the flat picture, undistorted
 }
 
 void Tweens::set(Node& node, TweenProp prop, float value) {
-  auto* image = dynamic_cast<Image*>(&node);
   switch (prop) {
     case TweenProp::X:
       node.x = value;
@@ -68,38 +79,7 @@ void Tweens::set(Node& node, TweenProp prop, float value) {
     default:
       break;
   }
-  if (!image) return;
-  switch (prop) {
-    case TweenProp::Intensity:
-      image->bulgeIntensity = value;
-      return;
-    case TweenProp::X1:
-      image->corners.x1 = value;
-      return;
-    case TweenProp::Y1:
-      image->corners.y1 = value;
-      return;
-    case TweenProp::X2:
-      image->corners.x2 = value;
-      return;
-    case TweenProp::Y2:
-      image->corners.y2 = value;
-      return;
-    case TweenProp::X3:
-      image->corners.x3 = value;
-      return;
-    case TweenProp::Y3:
-      image->corners.y3 = value;
-      return;
-    case TweenProp::X4:
-      image->corners.x4 = value;
-      return;
-    case TweenProp::Y4:
-      image->corners.y4 = value;
-      return;
-    default:
-      return;
-  }
+  if (float* effect = node.effect(effectOf(prop))) *effect = value;
 }
 
 TweenId Tweens::to(const NodePtr& target, TweenSpec how, double now) {

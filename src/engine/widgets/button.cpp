@@ -1,12 +1,14 @@
 #include "engine/widgets/button.hpp"
 
+#include "engine/display/image.hpp"
+#include "engine/display/text.hpp"
 #include "engine/engine.hpp"
 
 namespace engine {
 
 Button::Button(Engine& engine, const std::string& file, const std::string& pressedFile,
                const ButtonLabel* label)
-    : Group(NodeKind::Button), engine_(engine), file_(file), pressedFile_(pressedFile) {
+    : engine_(engine), file_(file), pressedFile_(pressedFile) {
   normalImage_ = engine.newImage(*this, file);
   if (!pressedFile.empty()) {
     pressedImage_ = engine.newImage(*this, pressedFile);
@@ -19,6 +21,18 @@ Button::Button(Engine& engine, const std::string& file, const std::string& press
     label_->embossed = label->embossed;
   }
   setTouchListener([this](const TouchEvent& e) { return onTouch(e); });
+}
+
+Button::~Button() = default;
+
+void Button::describe(Fields& out, double) const {
+  out.emplace_back("file", file_);
+  out.emplace_back("pressed", pressedFile_);
+  if (label_ && !label_->text.empty()) out.emplace_back("label", label_->text);
+}
+
+std::string Button::label() const {
+  return label_ ? label_->text : std::string();
 }
 
 bool Button::contains(Point content) const {

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "engine/core/color.hpp"
-#include "engine/display/drawables.hpp"
+#include "engine/display/group.hpp"
 
 namespace engine {
 
 class Engine;
+class Image;
+class Text;
 
 struct ButtonLabel {
   std::string text;
@@ -26,10 +28,13 @@ class Button : public Group {
  public:
   Button(Engine& engine, const std::string& file, const std::string& pressedFile,
          const ButtonLabel* label = nullptr);
+  ~Button() override;
+  const char* typeName() const override { return "button"; }
+  void describe(Fields& out, double nowMs) const override;
   std::function<void()> onRelease;
   const std::string& file() const { return file_; }
   const std::string& pressedFile() const { return pressedFile_; }
-  std::string label() const { return label_ ? label_->text : std::string(); }
+  std::string label() const;
   bool pressed() const { return pressed_; }
   bool contains(Point content) const;
 

@@ -7,11 +7,7 @@
 namespace engine {
 
 ScrollView::ScrollView(Engine& engine, float width, float height, float scrollWidth)
-    : Group(NodeKind::ScrollView),
-      width(width),
-      height(height),
-      scrollWidth(scrollWidth),
-      engine_(engine) {
+    : width(width), height(height), scrollWidth(scrollWidth), engine_(engine) {
   content_ = std::make_shared<Group>();
   insert(content_);
   hitTestable = true;

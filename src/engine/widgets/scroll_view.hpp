@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/display/node.hpp"
+#include "engine/display/group.hpp"
 
 namespace engine {
 
@@ -15,6 +15,7 @@ struct TouchEvent;
 class ScrollView : public Group {
  public:
   ScrollView(Engine& engine, float width, float height, float scrollWidth);
+  const char* typeName() const override { return "scrollview"; }
   Group& content() { return *content_; }
   float width, height, scrollWidth;
   float position() const { return content_->x; }

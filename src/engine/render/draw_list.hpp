@@ -1,0 +1,40 @@
+// A frame's drawing as plain data: textured triangles in drawing order, grouped into batches
+// of consecutive triangles that share a texture (one draw call each). Walking the display tree
+// makes it; the Renderer rasterises it. It holds no screen, so it can be built and measured
+// without one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct SDL_Texture;
+
+namespace engine {
+
+// One corner of a triangle in screen pixels, laid out as the rasteriser reads it.
+struct Vertex {
+  float x, y;
+  std::uint8_t r, g, b, a;
+  float u, v;  // fractions of the texture
+};
+
+struct DrawBatch {
+  SDL_Texture* texture;  // null: plain colour
+  int firstIndex;
+  int indexCount;
+};
+
+struct DrawList {
+  std::vector<Vertex> vertices;
+  std::vector<int> indices;
+  std::vector<DrawBatch> batches;
+  void clear() {
+    vertices.clear();
+    indices.clear();
+    batches.clear();
+  }
+  std::size_t drawCalls() const { return batches.size(); }
+};
+
+}  // namespace engine
