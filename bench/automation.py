@@ -59,13 +59,21 @@ def props(node):
 
 
 class Game:
-    def __init__(self, binary, resources=None, width=1280, height=720, seed=1, extra=()):
-        args = [binary, "--headless", "--automation", "--seed", str(seed),
+    def __init__(self, binary, resources=None, width=1280, height=720, seed=1, extra=(),
+                 window=False, env=None, prefix=()):
+        """`window`: a real window on $DISPLAY, every frame painted and shown at the frame
+        rate; `env` adds to the environment; `prefix` goes before the command (taskset ...)."""
+        args = [*prefix, binary, "--automation", "--seed", str(seed),
                 "--size", f"{width}x{height}"]
+        if not window:
+            args.insert(len(prefix) + 1, "--headless")
         if resources:
             args += ["--resources", resources]
         args += list(extra)
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        env = dict(os.environ, **(env or {}))
+        env["SDL_AUDIODRIVER"] = "dummy"
+        if not window:
+            env["SDL_VIDEODRIVER"] = "dummy"
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, env=env, text=True, bufsize=1)
         self.now = 0.0

@@ -130,11 +130,13 @@ def cook(build, source, full_runs, quiet_runs):
     return figures
 
 
-def long_play(build, width=1280, height=720, seed=5):
+def long_play(build, width=1280, height=720, seed=5, window=False, env=None):
     """Every scene played through in one game: the silhouette puzzle to its celebration, the
     tile puzzle's first picture, the memory game's first board, and home again. Answers the
-    game's peak resident memory and the most live display objects seen."""
-    game = automation.Game(os.path.join(build, "wombaloo"), width=width, height=height, seed=seed)
+    game's peak resident memory and the most live display objects seen. `window`: played in a
+    real window on $DISPLAY (or env's), every frame painted and shown (bench/window.py)."""
+    game = automation.Game(os.path.join(build, "wombaloo"), width=width, height=height, seed=seed,
+                           window=window, env=env)
     most = 0
 
     def objects():

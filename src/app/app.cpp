@@ -193,7 +193,8 @@ const char* kHelp =
     "(back)\n"
     "  --mute                     play no sound\n"
     "  --scene NAME               start in that scene (puzzle1 to puzzle7 set the scene number)\n"
-    "  --automation               the test-automation protocol on stdin/stdout (with --headless)\n"
+    "  --automation               the test-automation protocol on stdin/stdout (with --headless;\n"
+    "                             in a window every frame is also painted and shown)\n"
     "  --renderer auto|software|gpu  what paints the window (default auto: SDL's software\n"
     "                             renderer where the only GL runs on the CPU, else the GPU)\n"
     "  --help                     this list\n";
@@ -268,7 +269,6 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
       return fail("unknown option " + arg);
     }
   }
-  if (o.automation && !o.engine.headless) return fail("--automation needs --headless");
   return o;
 }
 

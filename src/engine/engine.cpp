@@ -233,6 +233,15 @@ void Engine::frame(double now) {
 void Engine::advanceFrame() {
   clock_.step();
   frame(clock_.now());
+  if (!window_) return;
+  // Driven in a window (automation without --headless): every frame is painted, shown and held
+  // to the frame rate, so what is measured from outside is what a child would see.
+  pollEvents();
+  render();
+  const Uint64 now = SDL_GetTicks64();
+  const double due = static_cast<double>(lastShown_) + clock_.frameMs();
+  if (lastShown_ != 0 && now + 1 < due) SDL_Delay(static_cast<Uint32>(due - now));
+  lastShown_ = SDL_GetTicks64();
 }
 
 const DrawList& Engine::buildDrawList() {

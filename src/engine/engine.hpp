@@ -110,7 +110,7 @@ class Engine {
   bool key(const std::string& name, KeyPhase phase);
   void resize(int pixelWidth, int pixelHeight);
 
-  // Headless: exactly one frame on the virtual clock.
+  // One frame on the virtual clock; in a window it is also painted and shown at the frame rate.
   void advanceFrame();
   // In a window: frames on the real clock until the app is asked to end.
   void runWindowLoop();
@@ -137,6 +137,7 @@ class Engine {
   void destroyScreen();
 
   EngineOptions options_;
+  Uint64 lastShown_ = 0;  // when advanceFrame last showed a frame in a window
   Clock clock_;
   Timers timers_;
   Tweens tweens_;

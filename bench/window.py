@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+"""Whole frames in a real window, measured from outside the process as a user's machine would
+see them: the game runs in an X server with no GPU (Xvfb), is played through its automation
+protocol with every frame painted and shown at the frame rate, and while it holds a moment
+this script reads the CPU it used (/proc/PID/stat), the frames it showed (a preloaded counter
+of SDL_RenderPresent, bench/window/present_count.c) and its peak resident memory (VmHWM).
+Beside it, in the same run, the floor: one opaque picture shown at 60 frames a second through
+SDL's software renderer (bench/window/floor.cpp).
+
+    bench/window.py --build build [--seconds 8] [--core 1] [--json out.json]
+
+Needs Xvfb (package xvfb) and a built game, wombaloo_floor and libwombaloo_present_count.so."""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import automation  # noqa: E402
+
+WIDTH, HEIGHT = 1280, 720
+
+
+def log(*args):
+    print("window:", *args, file=sys.stderr, flush=True)
+
+
+class Display:
+    """An Xvfb server of its own, on the first free display number from 90."""
+
+    def __enter__(self):
+        for n in range(90, 140):
+            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+                break
+        self.name = f":{n}"
+        self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                break
+            time.sleep(0.05)
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class Meter:
+    """CPU, frames shown and peak memory of one process, read from outside it."""
+
+    def __init__(self, pid, count_file):
+        self.pid, self.count_file = pid, count_file
+        self.ticks = os.sysconf("SC_CLK_TCK")
+
+    def cpu_seconds(self):
+        with open(f"/proc/{self.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / self.ticks  # utime + stime
+
+    def shown(self):
+        with open(self.count_file, "rb") as f:
+            data = f.read(8)
+        return int.from_bytes(data, "little") if len(data) == 8 else 0
+
+    def peak_mib(self):
+        with open(f"/proc/{self.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+        return 0.0
+
+    def start(self):
+        self.t0, self.c0, self.f0 = time.monotonic(), self.cpu_seconds(), self.shown()
+
+    def stop(self):
+        wall = time.monotonic() - self.t0
+        return {"cpu_percent": 100 * (self.cpu_seconds() - self.c0) / wall,
+                "fps": (self.shown() - self.f0) / wall, "peak_mib": self.peak_mib(),
+                "seconds": wall}
+
+
+def preload_env(build, count_file, display):
+    return {"DISPLAY": display, "WOMBALOO_PRESENT_COUNT": count_file,
+            "LD_PRELOAD": os.path.join(build, "libwombaloo_present_count.so")}
+
+
+def floor(build, display, seconds, prefix=()):
+    with tempfile.NamedTemporaryFile() as count:
+        env = dict(os.environ, **preload_env(build, count.name, display))
+        proc = subprocess.Popen([*prefix, os.path.join(build, "wombaloo_floor"), f"{WIDTH}x{HEIGHT}"],
+                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.0)
+            meter = Meter(proc.pid, count.name)
+            meter.start()
+            time.sleep(seconds)
+            return meter.stop()
+        finally:
+            proc.terminate()
+            proc.wait(timeout=10)
+
+
+def game_moment(build, display, seconds, reach, extra=(), prefix=()):
+    """Starts the game in a window, plays it to a moment with `reach(game)`, then measures
+    while the game holds that moment for `seconds`."""
+    with tempfile.NamedTemporaryFile() as count:
+        game = automation.Game(os.path.join(build, "wombaloo"), width=WIDTH, height=HEIGHT,
+                               seed=3, extra=extra, window=True, prefix=prefix,
+                               env=preload_env(build, count.name, display))
+        try:
+            reach(game)
+            meter = Meter(game.proc.pid, count.name)
+            meter.start()
+            game.advance(seconds * 1000)
+            return meter.stop()
+        finally:
+            game.quit()
+
+
+def main_menu(game):
+    game.opening_to_menu()
+
+
+def themed_scene(scene):
+    def reach(game):
+        game.opening_to_menu()
+        game.choose_slot(scene)
+        game.advance(2500)  # the first character has come
+    return reach
+
+
+def celebration(scene):
+    def reach(game):
+        game.opening_to_menu()
+        game.choose_slot(scene)
+        game.place_figures(scene)
+        if not game.until(lambda: game.state()["overlay"] == "celebration", 6000):
+            raise automation.PlayError(f"puzzle{scene}: no celebration")
+        game.advance(300)  # balloons, sparkles and confetti under way
+    return reach
+
+
+def memory_game(scene):
+    def reach(game):
+        game.opening_to_menu()
+        game.choose_slot(scene)
+        game.tap_button(f"puzzle{scene}", "images/bpuzzle.png")
+        game.wait_scene("menujuego", 2000)
+        game.tap_button("menujuego", "images/bmemoria.png")
+        game.wait_scene("parejas", 3000)
+        game.until(lambda: bool(game.memory_cards()), 3000, 100)
+        game.advance(1500)
+    return reach
+
+
+def play_through(build, display):
+    """The long play of every scene (bench/report.py) in a window: its peak resident memory."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import report  # noqa: E402
+
+    with tempfile.NamedTemporaryFile() as count:
+        env = preload_env(build, count.name, display)
+        started = time.monotonic()
+        result = report.long_play(build, window=True, env=env)
+        result["seconds"] = time.monotonic() - started
+        return result
+
+
+def measure(build, seconds=8, core=None, whole_play=True):
+    """Every figure of the "In a window" table, in one run."""
+    if not shutil.which("Xvfb"):
+        raise RuntimeError("Xvfb is needed (Debian package xvfb)")
+    pin = ("taskset", "-c", str(core)) if core is not None else ()
+    out = {"seconds": seconds, "core": core}
+    with Display() as d:
+        log("the floor")
+        out["floor"] = floor(build, d.name, seconds)
+        out["floor_pinned"] = floor(build, d.name, seconds, prefix=pin) if pin else out["floor"]
+        moments = [("main menu", main_menu, ()), ("sea scene, first character", themed_scene(4), ()),
+                   ("sea scene, all placed, celebration (one core)", celebration(4), pin),
+                   ("memory game", memory_game(4), ())]
+        out["moments"] = []
+        for name, reach, prefix in moments:
+            for renderer in ("gpu", "auto"):
+                log(name, "with --renderer", renderer)
+                r = game_moment(build, d.name, seconds, reach, ("--renderer", renderer), prefix)
+                out["moments"].append({"moment": name, "renderer": renderer, **r})
+        if whole_play:
+            log("a whole play-through (several minutes of play at the frame rate)")
+            out["play"] = play_through(build, d.name)
+    return out
+
+
+def table(m):
+    f, fp = m["floor"], m["floor_pinned"]
+    rows = ["| moment | renderer | CPU of one core | × floor | frames shown | peak RSS |",
+            "|---|---|---|---|---|---|",
+            f"| the floor: one opaque {WIDTH}x{HEIGHT} picture | software | {f['cpu_percent']:.1f} % "
+            f"| 1 | {f['fps']:.0f} fps | {f['peak_mib']:.0f} MiB |"]
+    for r in m["moments"]:
+        base = fp if "one core" in r["moment"] else f
+        ratio = r["cpu_percent"] / max(base["cpu_percent"], 0.1)
+        label = "GL (llvmpipe here)" if r["renderer"] == "gpu" else "auto (the game's choice)"
+        rows.append(f"| {r['moment']} | {label} | {r['cpu_percent']:.1f} % | {ratio:.1f} "
+                    f"| {r['fps']:.0f} fps | {r['peak_mib']:.0f} MiB |")
+    if "play" in m:
+        p = m["play"]
+        rows.append(f"| a whole play-through of every scene | auto | | | | {p['peak_kib'] / 1024:.0f} MiB |")
+    return "\n".join(rows)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--seconds", type=float, default=8)
+    ap.add_argument("--core", type=int, default=1, help="the core the celebration is pinned to")
+    ap.add_argument("--no-play", action="store_true", help="skip the whole play-through")
+    ap.add_argument("--json")
+    a = ap.parse_args()
+    m = measure(a.build, a.seconds, a.core, not a.no_play)
+    if a.json:
+        json.dump(m, open(a.json, "w"), indent=1)
+    print(table(m))
+
+
+if __name__ == "__main__":
+    main()
