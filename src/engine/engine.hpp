@@ -137,7 +137,7 @@ class Engine {
   void destroyScreen();
 
   EngineOptions options_;
-  Uint64 lastShown_ = 0;  // when advanceFrame last showed a frame in a window
+  std::uint64_t lastShown_ = 0;  // when advanceFrame last showed a frame in a window
   Clock clock_;
   Timers timers_;
   Tweens tweens_;
