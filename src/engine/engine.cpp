@@ -201,10 +201,12 @@ int Engine::addResizeListener(std::function<void()> listener) {
 }
 
 bool Engine::touch(TouchPhase phase, float x, float y, int id) {
+  if (paused()) return false;
   return touches_.dispatch(phase, x, y, id, scenes_->touchLayers(), stage_.get());
 }
 
 bool Engine::key(const std::string& name, KeyPhase phase) {
+  if (paused()) return false;  // the back key waits for the game to come back
   bool handled = false;
   const KeyEvent event{name, phase};
   auto listeners = keyListeners_;  // a listener may add another
@@ -220,6 +222,43 @@ void Engine::resize(int pixelWidth, int pixelHeight) {
   for (auto& [id, listener] : listeners) listener();
 }
 
+void Engine::setBackground(Background why, bool inBackground) {
+  const bool was = paused();
+  const auto bit = static_cast<unsigned>(why);
+  background_ = inBackground ? background_ | bit : background_ & ~bit;
+  if (paused() == was) return;
+  const Uint64 ticks = SDL_GetTicks64();
+  if (paused()) {
+    backgroundSince_ = ticks;
+    audio_->pause();
+  } else {
+    backgroundMs_ += ticks - backgroundSince_;
+    audio_->resume();
+  }
+}
+
+void Engine::toggleFullscreen() {
+#ifndef __EMSCRIPTEN__
+  if (!window_) return;
+  const bool on = fullscreen();
+  if (on && options_.fullscreenLocked) return;
+  if (SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    std::cerr << "wombaloo: full screen could not change: " << SDL_GetError() << "\n";
+  // Where the window has its new size at once; elsewhere its size-changed event follows.
+  followWindowSize();
+#endif
+}
+
+void Engine::followWindowSize() {
+  int w = 0, h = 0;
+  if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
+  if (w != metrics_.pixelWidth || h != metrics_.pixelHeight) resize(w, h);
+}
+
+bool Engine::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void Engine::frame(double now) {
   timers_.fire(now);
   auto listeners = frameListeners_;  // listeners may remove themselves or others
@@ -228,9 +267,14 @@ void Engine::frame(double now) {
   }
   tweens_.update(now);
   scenes_->update(now);
+  audio_->update();
 }
 
 void Engine::advanceFrame() {
+  if (paused()) {
+    if (window_) pollEvents();  // the window may come back
+    return;
+  }
   clock_.step();
   frame(clock_.now());
   if (!window_) return;
@@ -297,11 +341,19 @@ void Engine::pollEvents() {
         quit_ = true;
         break;
       case SDL_KEYDOWN:
-        if (!e.key.repeat) key(keyName(e.key.keysym.sym), KeyPhase::Down);
+      case SDL_KEYUP: {
+        // F11 and Alt+Enter belong to the window, not to the game.
+        const SDL_Keycode sym = e.key.keysym.sym;
+        if (sym == SDLK_F11 || (sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+          if (e.type == SDL_KEYDOWN && !e.key.repeat) toggleFullscreen();
+          break;
+        }
+        if (e.type == SDL_KEYUP)
+          key(keyName(sym), KeyPhase::Up);
+        else if (!e.key.repeat)
+          key(keyName(sym), KeyPhase::Down);
         break;
-      case SDL_KEYUP:
-        key(keyName(e.key.keysym.sym), KeyPhase::Up);
-        break;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
       case SDL_MOUSEMOTION: {
@@ -333,11 +385,35 @@ void Engine::pollEvents() {
         break;
       }
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          int w = 0, h = 0;
-          SDL_GetRendererOutputSize(renderer_, &w, &h);
-          resize(w, h);
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) followWindowSize();
+#ifndef __EMSCRIPTEN__
+        // In a browser the page reports its own visibility (a blur there is no pause).
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            setBackground(Background::FocusLost, e.window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            setBackground(Background::Minimised, e.window.event == SDL_WINDOWEVENT_MINIMIZED);
+            break;
+          case SDL_WINDOWEVENT_HIDDEN:
+          case SDL_WINDOWEVENT_SHOWN:
+            setBackground(Background::Hidden, e.window.event == SDL_WINDOWEVENT_HIDDEN);
+            break;
+          default:
+            break;
         }
+#endif
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        setBackground(Background::App, true);
+        break;
+      case SDL_APP_WILLENTERFOREGROUND:
+      case SDL_APP_DIDENTERFOREGROUND:
+        setBackground(Background::App, false);
         break;
       default:
         break;
@@ -347,14 +423,17 @@ void Engine::pollEvents() {
 
 double Engine::windowFrame(std::uint64_t start) {
   pollEvents();
-  const double frameStart = static_cast<double>(SDL_GetTicks64() - start);
+  if (paused()) return 0;
+  // Time spent in the background never reaches the clock.
+  const double frameStart = static_cast<double>(SDL_GetTicks64() - start - backgroundMs_);
   clock_.stepTo(frameStart);
   frame(clock_.now());
   render();
-  return static_cast<double>(SDL_GetTicks64() - start) - frameStart;
+  return static_cast<double>(SDL_GetTicks64() - start - backgroundMs_) - frameStart;
 }
 
 void Engine::runWindowLoop() {
+  quit_ = false;
   const Uint64 start = SDL_GetTicks64();
 #ifdef __EMSCRIPTEN__
   // In a browser the page owns the loop: one frame per display refresh, as vsync paces the
@@ -381,6 +460,11 @@ void Engine::runWindowLoop() {
       this, timer ? options_.framesPerSecond : 0, 1);
 #else
   while (!quitRequested()) {
+    if (paused()) {
+      SDL_WaitEventTimeout(nullptr, 100);  // asleep until something happens
+      pollEvents();
+      continue;
+    }
     const double spent = windowFrame(start);
     // Keep the frame rate when vsync is off or slower than wanted.
     if (spent < clock_.frameMs() - 1)

@@ -3,6 +3,11 @@
 // services and the scene manager, and runs the frames. One frame: the clock moves on; due
 // timers fire; per-frame listeners run with the time since launch; tweens advance; the running
 // scene transition advances; the tree is drawn.
+//
+// In the background (the window has lost focus or is minimised, the page is hidden, the
+// platform has sent the app away) no frame runs and no sound plays; touches and keys are not
+// taken. The clock the game sees stands still meanwhile, so on return every timer, tween and
+// figure goes on exactly where it stopped.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +47,7 @@ struct EngineOptions {
   bool headless = true;
   int width = 960, height = 720;  // screen pixels
   bool fullscreen = false;
+  bool fullscreenLocked = false;  // F11 and Alt+Enter do not leave full screen (kiosk)
   std::filesystem::path resources = "resources";
   std::string platformName = "Linux";
   std::string platformVersion = "";
@@ -56,6 +62,14 @@ struct EngineOptions {
 };
 
 enum class KeyPhase { Down, Up };
+
+// What can send the game to the background; it is back when none of them holds.
+enum class Background : unsigned {
+  App = 1,        // the platform (or the page, or the automation protocol)
+  FocusLost = 2,  // the window
+  Minimised = 4,
+  Hidden = 8,
+};
 
 struct KeyEvent {
   std::string name;  // "back" for Escape and the Android back key
@@ -110,7 +124,17 @@ class Engine {
   bool key(const std::string& name, KeyPhase phase);
   void resize(int pixelWidth, int pixelHeight);
 
-  // One frame on the virtual clock; in a window it is also painted and shown at the frame rate.
+  // Into the background for `why` (or back from it). Paused while any reason holds.
+  void setBackground(Background why, bool inBackground);
+  bool paused() const { return background_ != 0; }
+
+  // F11 and Alt+Enter in a window: full screen on or off (the letterbox follows through the
+  // resize path). Nothing headless, in a browser or while it is locked.
+  void toggleFullscreen();
+  bool fullscreen() const;
+
+  // One frame on the virtual clock (none in the background); in a window it is also painted
+  // and shown at the frame rate.
   void advanceFrame();
   // In a window: frames on the real clock until the app is asked to end.
   void runWindowLoop();
@@ -131,6 +155,7 @@ class Engine {
   void pollEvents();
   // One frame in a window: events, the clock, the frame, drawing. Answers the ms it took.
   double windowFrame(std::uint64_t start);
+  void followWindowSize();  // the resize path, when the window's pixels changed
   void createScreen();
   // The window's renderer; `gl` is the display's GL_RENDERER, nullopt without GL or unasked.
   void createWindowRenderer(const std::optional<std::string>& gl);
@@ -162,6 +187,9 @@ class Engine {
   int nextListenerId_ = 1;
   std::vector<std::string> console_;
   bool quit_ = false;
+  unsigned background_ = 0;            // Background reasons that hold now
+  std::uint64_t backgroundSince_ = 0;  // real ms when the game went to the background
+  std::uint64_t backgroundMs_ = 0;     // real ms spent in the background, kept off the clock
 };
 
 }  // namespace engine

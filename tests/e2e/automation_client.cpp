@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -232,7 +233,47 @@ json AutomationClient::ask(const json& command) {
 }
 
 double AutomationClient::advance(double ms) {
-  return ask({{"cmd", "advance"}, {"ms", ms}})["time"].get<double>();
+  const double target = now_ + ms;
+  while (!backgrounds_.empty() && backgrounds_.front().first < target - 1e-9) {
+    const auto [at, away] = backgrounds_.front();
+    backgrounds_.erase(backgrounds_.begin());
+    if (at > now_) ask({{"cmd", "advance"}, {"ms", at - now_}});
+    stayInBackground(away);
+  }
+  return ask({{"cmd", "advance"}, {"ms", std::max(0.0, target - now_)}})["time"].get<double>();
+}
+
+void AutomationClient::backgroundAt(double at, double awayMs) {
+  backgrounds_.emplace_back(at, awayMs);
+  std::sort(backgrounds_.begin(), backgrounds_.end());
+}
+
+void AutomationClient::stayInBackground(double awayMs) {
+  for (auto& e : takeSounds()["events"]) heldEvents_.push_back(e);
+  const json before = state();
+  const json screen = tree();
+  const json away = ask({{"cmd", "app"}, {"event", "background"}});
+  EXPECT_EQ(away.value("paused", false), true);
+  EXPECT_EQ(away["time"], before["time"]);
+  const json ran = ask({{"cmd", "advance"}, {"ms", awayMs}});
+  EXPECT_EQ(ran["frames"], 0) << "no frames in the background";
+  EXPECT_EQ(ran["time"], before["time"]);
+  const json heard = takeSounds();
+  EXPECT_TRUE(heard["events"].empty()) << "a sound started in the background: " << heard.dump();
+  for (const auto& stream : heard["playing"])
+    EXPECT_EQ(stream.value("paused", false), true) << stream.dump();
+  EXPECT_EQ(key("back", "down").value("handled", true), false);
+  EXPECT_EQ(key("back", "up").value("handled", true), false);
+  const json still = state();
+  EXPECT_EQ(still.value("paused", false), true);
+  EXPECT_EQ(still["frame"], before["frame"]);
+  EXPECT_EQ(still["scene"], before["scene"]);
+  EXPECT_EQ(still["overlay"], before["overlay"]);
+  EXPECT_TRUE(tree() == screen) << "something moved in the background";
+  const json back = ask({{"cmd", "app"}, {"event", "foreground"}});
+  EXPECT_EQ(back.value("paused", true), false);
+  EXPECT_EQ(back["time"], before["time"]);
+  ++backgroundsDone_;
 }
 
 void AutomationClient::touch(const std::string& phase, Point p, int id) {
@@ -279,8 +320,22 @@ json AutomationClient::tree(const std::string& scene) {
   return ask({{"cmd", "tree"}, {"scene", scene}}).value("root", json::object());
 }
 
+json AutomationClient::takeSounds() {
+  json a = ask({{"cmd", "sounds"}});
+  for (const auto& e : a.value("events", json::array()))
+    soundLog_.push_back({{"file", e.value("file", "")}, {"time", e.value("time", 0.0)}});
+  return a;
+}
+
 json AutomationClient::sounds() {
-  return ask({{"cmd", "sounds"}});
+  json a = takeSounds();
+  if (!heldEvents_.empty()) {
+    json events = heldEvents_;
+    for (auto& e : a["events"]) events.push_back(e);
+    a["events"] = events;
+    heldEvents_ = json::array();
+  }
+  return a;
 }
 
 std::vector<std::string> AutomationClient::console() {

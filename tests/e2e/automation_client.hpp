@@ -84,6 +84,14 @@ class AutomationClient {
   bool waitForScene(const std::string& scene, double limitMs = 20000);      // and no transition
   bool waitForOverlay(const std::string& overlay, double limitMs = 20000);  // "" for none
 
+  // Sends the game to the background once its time reaches `at` (inside whichever advance
+  // crosses it) for `awayMs` of the world's time, checks that nothing moved, sounded or took
+  // the back key meanwhile, and brings it back.
+  void backgroundAt(double at, double awayMs = 5000);
+  int backgroundsDone() const { return backgroundsDone_; }
+  // Every sound heard so far, in order, each {"file", "time"}.
+  const std::vector<json>& soundLog() const { return soundLog_; }
+
   // Ends the game with `quit` and returns its exit status (-1 when it did not exit cleanly).
   int quit();
   bool running() const { return pid_ > 0; }
@@ -95,6 +103,8 @@ class AutomationClient {
 
  private:
   int reap(bool wait);
+  void stayInBackground(double awayMs);
+  json takeSounds();
 
   Launch launch_;
   pid_t pid_ = -1;
@@ -103,6 +113,10 @@ class AutomationClient {
   std::string stderrPath_;
   double now_ = 0;
   int exitStatus_ = -1;
+  std::vector<std::pair<double, double>> backgrounds_;  // (at, away ms), soonest first
+  int backgroundsDone_ = 0;
+  json heldEvents_ = json::array();  // heard before a background, not yet asked for
+  std::vector<json> soundLog_;
 };
 
 }  // namespace e2e

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,6 +16,10 @@ namespace engine {
 
 namespace {
 constexpr std::size_t kChunkCacheBytes = 96u << 20;
+constexpr int kChannels = 32;
+// Channels 0 to 3 carry the second and later music streams, so the music switch can find
+// them; effects play on the others.
+constexpr int kMusicChannels = 4;
 
 // An MP3 whose first frame carries an encoder's info tag knows its own length in bytes: a file
 // shorter than that was cut off. Files without the tag are taken as they are.
@@ -61,7 +66,8 @@ Audio::Audio(Resources& resources, Mode mode, std::function<double()> now)
     return;
   }
   Mix_Init(MIX_INIT_MP3);
-  Mix_AllocateChannels(32);
+  Mix_AllocateChannels(kChannels);
+  Mix_ReserveChannels(kMusicChannels);
   open_ = true;
 }
 
@@ -117,17 +123,19 @@ bool Audio::load(const std::string& file) {
   return chunk(file) != nullptr;
 }
 
-void Audio::record(const std::string& file, bool loop, bool stream) {
-  SoundEvent e{file, now_(), loop, stream};
+void Audio::record(const std::string& file, bool loop, bool stream, bool silent) {
+  SoundEvent e{file, now_(), loop, stream, silent};
   events_.push_back(e);
   history_.push_back(std::move(e));
 }
 
 void Audio::play(const std::string& file, bool loop) {
+  if (paused_) return;  // nothing starts in the background
   Mix_Chunk* c = chunk(file);
   if (!c) return;
-  record(file, loop, false);
-  if (mode_ == Mode::Play && !muted_) Mix_PlayChannel(-1, c, loop ? -1 : 0);
+  const bool silent = muted_ || !effectsOn_;
+  record(file, loop, false, silent);
+  if (mode_ == Mode::Play && !silent) Mix_PlayChannel(-1, c, loop ? -1 : 0);
 }
 
 double Audio::streamLengthMs(const std::string& file) {
@@ -154,19 +162,79 @@ void Audio::playStream(const std::string& file, bool loop, double fadeInMs) {
     return;
   }
   if (isCutOffMp3(resources_.path(file))) resources_.report(file, "music is cut off");
-  record(file, loop, true);
+  record(file, loop, true, muted_ || musicLevel() <= 0);
   streams_.push_back({file, loop, now_(), length});
   if (mode_ != Mode::Play || muted_) return;
+  applyMusicVolume();
   // A song starting from silence fades in over a few ms at least, so it never clicks.
   const int fade = std::max(10, static_cast<int>(fadeInMs));
   if (!Mix_PlayingMusic()) {
     if (music_) Mix_FreeMusic(music_);
     music_ = Mix_LoadMUS(resources_.path(file).string().c_str());
     if (music_) Mix_FadeInMusic(music_, loop ? -1 : 1, fade);
+    if (paused_) Mix_PauseMusic();
     return;
   }
-  // SDL_mixer streams one music at a time; further streams play decoded on a channel.
-  if (Mix_Chunk* c = chunk(file)) Mix_FadeInChannel(-1, c, loop ? -1 : 0, fade);
+  // SDL_mixer streams one music at a time; further streams play decoded on a music channel.
+  Mix_Chunk* c = chunk(file);
+  if (!c) return;
+  int channel = kMusicChannels - 1;
+  for (int ch = 0; ch < kMusicChannels; ++ch)
+    if (!Mix_Playing(ch)) {
+      channel = ch;
+      break;
+    }
+  Mix_FadeInChannel(channel, c, loop ? -1 : 0, fade);
+  if (paused_) Mix_Pause(channel);
+}
+
+double Audio::musicLevel() const {
+  const Fade& f = musicFade_;
+  if (f.ms <= 0) return f.to;
+  const double t = std::clamp((now_() - f.start) / f.ms, 0.0, 1.0);
+  return f.from + (f.to - f.from) * t;
+}
+
+void Audio::setMusicOn(bool on, double fadeMs) {
+  if (on == musicOn_) return;
+  musicOn_ = on;
+  musicFade_ = {musicLevel(), on ? 1.0 : 0.0, now_(), fadeMs};
+  applyMusicVolume();
+}
+
+void Audio::setEffectsOn(bool on) {
+  effectsOn_ = on;
+  if (on || !open_) return;
+  for (int ch = kMusicChannels; ch < kChannels; ++ch) Mix_HaltChannel(ch);
+}
+
+void Audio::applyMusicVolume() {
+  if (!open_) return;
+  const int volume = static_cast<int>(std::lround(musicLevel() * MIX_MAX_VOLUME));
+  if (volume == appliedMusicVolume_) return;
+  appliedMusicVolume_ = volume;
+  Mix_VolumeMusic(volume);
+  for (int ch = 0; ch < kMusicChannels; ++ch) Mix_Volume(ch, volume);
+}
+
+void Audio::update() {
+  applyMusicVolume();
+}
+
+void Audio::pause() {
+  if (paused_) return;
+  paused_ = true;
+  if (!open_) return;
+  Mix_Pause(-1);
+  Mix_PauseMusic();
+}
+
+void Audio::resume() {
+  if (!paused_) return;
+  paused_ = false;
+  if (!open_) return;
+  Mix_Resume(-1);
+  Mix_ResumeMusic();
 }
 
 void Audio::stopAll() {
@@ -188,7 +256,8 @@ std::vector<PlayingStream> Audio::playingStreams() {
     return !s.loop && s.length >= 0 && now >= s.start + s.length;
   });
   std::vector<PlayingStream> out;
-  for (const auto& s : streams_) out.push_back({s.file, s.loop});
+  const double volume = musicLevel();
+  for (const auto& s : streams_) out.push_back({s.file, s.loop, paused_, volume});
   return out;
 }
 

@@ -2,6 +2,10 @@
 // once, with a fade-in; two or more streams at once). In a window it plays through SDL_mixer;
 // headless it decodes the same files but only records what was started, when, and whether it
 // loops, so tests can listen on the virtual clock.
+//
+// Two switches a parent sets, music and effects, silence each apart: music fades out (or back
+// in) over a moment on the game clock and keeps its place; effects stop at once and new ones
+// are silent. In the background everything playing holds still and no effect starts.
 #pragma once
 
 #include <functional>
@@ -21,11 +25,14 @@ struct SoundEvent {
   double time;
   bool loop;
   bool stream;
+  bool silent = false;  // started while muted or while its switch was off
 };
 
 struct PlayingStream {
   std::string file;
   bool loop;
+  bool paused = false;  // the game is in the background
+  double volume = 1;    // the music switch's level now, 0 to 1
 };
 
 class Audio {
@@ -38,6 +45,22 @@ class Audio {
 
   Mode mode() const { return mode_; }
   void setMuted(bool muted) { muted_ = muted; }
+
+  // The music switch: off fades the music out over `fadeMs` and keeps it going unheard; on
+  // fades it back in. Music started while it is off starts unheard.
+  void setMusicOn(bool on, double fadeMs = 200);
+  bool musicOn() const { return musicOn_; }
+  double musicLevel() const;  // 0 to 1, following the fade
+  // The effects switch: off stops the effects playing; those started later are silent.
+  void setEffectsOn(bool on);
+  bool effectsOn() const { return effectsOn_; }
+  // Once a frame: the music's loudness follows its fade.
+  void update();
+
+  // The background: what plays holds still, no effect starts, until resume().
+  void pause();
+  void resume();
+  bool paused() const { return paused_; }
 
   // Decodes a short sound ahead of its first use; false when it is missing or broken.
   bool load(const std::string& file);
@@ -54,13 +77,20 @@ class Audio {
  private:
   Mix_Chunk* chunk(const std::string& file);
   double streamLengthMs(const std::string& file);
-  void record(const std::string& file, bool loop, bool stream);
+  void record(const std::string& file, bool loop, bool stream, bool silent);
+  void applyMusicVolume();
 
   Resources& resources_;
   Mode mode_;
   std::function<double()> now_;
   bool open_ = false;
   bool muted_ = false;
+  bool paused_ = false;
+  bool musicOn_ = true, effectsOn_ = true;
+  struct Fade {
+    double from = 1, to = 1, start = 0, ms = 0;
+  } musicFade_;
+  int appliedMusicVolume_ = -1;
   std::map<std::string, Mix_Chunk*> chunks_;
   std::size_t chunkBytes_ = 0;
   std::map<std::string, double> lengths_;

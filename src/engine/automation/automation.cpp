@@ -95,7 +95,7 @@ json Automation::command(const json& request) {
     if (ms < 0) throw BadRequest("'ms' must not be negative");
     const double target = engine_.now() + ms;
     long long frames = 0;
-    while (engine_.now() < target - 1e-9 && !engine_.quitRequested()) {
+    while (engine_.now() < target - 1e-9 && !engine_.quitRequested() && !engine_.paused()) {
       engine_.advanceFrame();
       ++frames;
     }
@@ -146,6 +146,15 @@ json Automation::command(const json& request) {
     a["transition"] = scenes.inTransition();
     a["globals"] = globals_ ? globals_() : json::object();
     a["objects"] = Node::liveCount();
+    a["paused"] = engine_.paused();
+  } else if (cmd == "app") {
+    // The same path as the platform's own background and foreground.
+    const std::string event = text(request, "event");
+    if (event != "background" && event != "foreground")
+      throw BadRequest("app event must be 'background' or 'foreground'");
+    engine_.setBackground(Background::App, event == "background");
+    a["time"] = engine_.now();
+    a["paused"] = engine_.paused();
   } else if (cmd == "tree") {
     const Node* root = &engine_.stage();
     if (request.contains("scene")) {
@@ -157,12 +166,18 @@ json Automation::command(const json& request) {
     a["root"] = describe(*root);
   } else if (cmd == "sounds") {
     json events = json::array();
-    for (const auto& e : engine_.audio().takeEvents())
-      events.push_back(
-          {{"file", e.file}, {"time", e.time}, {"loop", e.loop}, {"stream", e.stream}});
+    for (const auto& e : engine_.audio().takeEvents()) {
+      json entry = {{"file", e.file}, {"time", e.time}, {"loop", e.loop}, {"stream", e.stream}};
+      if (e.silent) entry["silent"] = true;
+      events.push_back(entry);
+    }
     json playing = json::array();
-    for (const auto& s : engine_.audio().playingStreams())
-      playing.push_back({{"file", s.file}, {"loop", s.loop}});
+    for (const auto& s : engine_.audio().playingStreams()) {
+      json entry = {{"file", s.file}, {"loop", s.loop}};
+      if (s.paused) entry["paused"] = true;
+      if (s.volume < 1) entry["volume"] = s.volume;
+      playing.push_back(entry);
+    }
     a["events"] = events;
     a["playing"] = playing;
   } else if (cmd == "console") {

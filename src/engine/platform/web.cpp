@@ -37,6 +37,10 @@ extern "C" WOMBALOO_EXPORT void wombaloo_back() {
   gEngine->key("back", engine::KeyPhase::Up);
 }
 
+extern "C" WOMBALOO_EXPORT void wombaloo_background(int inBackground) {
+  if (gEngine) gEngine->setBackground(engine::Background::App, inBackground != 0);
+}
+
 extern "C" WOMBALOO_EXPORT const char* wombaloo_automation(const char* json) {
   static const std::set<std::string> questions = {"state", "tree", "sounds", "console"};
   const nlohmann::json request = nlohmann::json::parse(json ? json : "", nullptr, false);
