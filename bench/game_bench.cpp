@@ -26,6 +26,7 @@
 #include "engine/engine.hpp"
 #include "engine/skeleton/figure.hpp"
 #include "scenes/puzzle_data.hpp"
+#include "scenes/themed_scenes.hpp"
 
 namespace {
 
@@ -217,9 +218,8 @@ bool placeEveryFigure(game::App& app, int scene) {
 }
 
 void registerThemedScenes() {
-  for (int n = 1; n <= 7; ++n) {
-    registerMoment("BM_ThemedSceneCelebrating/scene:" + std::to_string(n),
-                   "puzzle" + std::to_string(n),
+  for (int n = 1; n <= game::nJuegos; ++n) {
+    registerMoment("BM_ThemedSceneCelebrating/scene:" + std::to_string(n), game::themedSceneName(n),
                    {.setUp = [n](game::App& app) { return placeEveryFigure(app, n); },
                     .enter = [](game::App& app) { celebrate(app, false); },
                     .lengthMs = kCelebrationMs});

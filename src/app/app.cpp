@@ -11,6 +11,7 @@
 #include "engine/core/random.hpp"
 #include "engine/display/rect.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/themed_scenes.hpp"
 
 namespace game {
 
@@ -81,7 +82,6 @@ void App::start() {
   // 3. Globals.
   MainMenu = true;
   nEscena = 4;
-  nJuegos = 7;
   nivel = 1;
   mfont = "font.otf";
   // 4. The click sounds, loaded once for the whole run.
@@ -103,8 +103,7 @@ void App::start() {
                      [&e](int) { e.scenes().gotoScene("splash", engine::Transition::fade(300)); });
   } else {
     const std::string& s = options_.startScene;
-    if (s.rfind("puzzle", 0) == 0 && s.size() == 7 && s[6] >= '1' && s[6] <= '7')
-      nEscena = s[6] - '0';
+    if (const auto n = themedSceneNumber(s)) nEscena = *n;
     MainMenu = s == "kivarn" || s == "splash" || s == "intro";
     e.scenes().gotoScene(s);
   }
@@ -192,7 +191,7 @@ const char* kHelp =
     "  --simulator                the desktop simulator: development keys s (picture) and q "
     "(back)\n"
     "  --mute                     play no sound\n"
-    "  --scene NAME               start in that scene (puzzle1 to puzzle7 set the scene number)\n"
+    "  --scene NAME               start in that scene (puzzleN sets the scene number too)\n"
     "  --automation               the test-automation protocol on stdin/stdout (with --headless;\n"
     "                             in a window every frame is also painted and shown)\n"
     "  --renderer auto|software|gpu  what paints the window (default auto: SDL's software\n"

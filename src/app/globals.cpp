@@ -7,7 +7,6 @@ float ANCHOt = 960, ALTOt = 720;
 float LEFT = 0, RIGHT = 960, TOP = 0, BOTTOM = 720;
 bool MainMenu = true;
 int nEscena = 4;
-int nJuegos = 7;
 int nivel = 1;
 int nPuzzles = 0;
 std::string mfont = "font.otf";
@@ -20,7 +19,6 @@ void resetGlobals() {
   LEFT = 0, RIGHT = 960, TOP = 0, BOTTOM = 720;
   MainMenu = true;
   nEscena = 4;
-  nJuegos = 7;
   nivel = 1;
   nPuzzles = 0;
   mfont = "font.otf";

@@ -13,8 +13,8 @@ extern float ANCHOt, ALTOt;             // the visible screen
 extern float LEFT, RIGHT, TOP, BOTTOM;  // the visible edges (LEFT and TOP 0 or negative)
 
 extern bool MainMenu;      // true on the main menu and the opening screens
-extern int nEscena;        // the chosen themed scene, 1 to 7
-extern int nJuegos;        // the number of themed scenes
+extern int nEscena;        // the chosen themed scene, 1 to nJuegos
+extern const int nJuegos;  // the number of themed scenes: the length of their table
 extern int nivel;          // the mini-games' level
 extern int nPuzzles;       // pictures of the tile puzzle's scene (0 until it is first entered)
 extern std::string mfont;  // the font file

@@ -2,14 +2,13 @@
 // picture and two of its characters breathing. Tapping a slot chooses that scene; dragging
 // sideways scrolls the row. The game's name pops in letter by letter above it, leaves slide in
 // at both edges, music fades in, and a settings button opens the options overlay.
-#include <array>
-
 #include "app/globals.hpp"
 #include "engine/widgets/button.hpp"
 #include "engine/widgets/scroll_view.hpp"
 #include "fx/character.hpp"
 #include "scenes/common.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/themed_scenes.hpp"
 
 namespace game {
 
@@ -21,29 +20,6 @@ constexpr float kSlotPitch = 400;
 constexpr float kSlotY = 410;
 constexpr float kDragThreshold = 5;
 constexpr float kLetterPitch = 40;
-
-struct SlotCharacter {
-  int slot;
-  const char* name;
-  float dx, dy, xScale, yScale;
-};
-
-const std::array<SlotCharacter, 14> kCharacters = {{
-    {1, "trex", -100, -40, 0.7f, 0.7f},
-    {1, "diplodocus", 100, 0, 0.8f, 0.8f},
-    {2, "gato", -120, -10, 0.7f, 0.7f},
-    {2, "vaca", 100, -60, 0.7f, 0.7f},
-    {3, "nave", -100, -50, -0.7f, 0.7f},
-    {3, "astronauta", 100, -70, 0.7f, 0.7f},
-    {4, "pulpo", -70, -50, 0.7f, 0.7f},
-    {4, "sirena", 80, -70, 0.7f, 0.7f},
-    {5, "jaguar", -20, -50, 0.6f, 0.6f},
-    {5, "tucan", 120, -250, 0.7f, 0.7f},
-    {6, "abeja", -100, -50, 0.7f, 0.7f},
-    {6, "caracol", 100, -70, 0.7f, 0.7f},
-    {7, "cebra", -100, -70, 0.8f, 0.8f},
-    {7, "gacela", 100, -70, 0.5f, 0.5f},
-}};
 
 const char* const kGoSound = "mp3/soundgo.mp3";
 const char* const kMusic = "mp3/intro.mp3";
@@ -66,11 +42,13 @@ class Intro : public engine::Scene {
     // 4. Their characters, from an empty record list.
     records_.clear();
     const CharacterVariant menu{FileLayout::Nested, true, 0.4f};
-    for (const SlotCharacter& c : kCharacters) {
-      auto& slot = *slots_[c.slot - 1];
-      if (auto record = loadCharacter(slot, "escena" + std::to_string(c.slot), c.name, c.dx, c.dy,
-                                      c.xScale, c.yScale, "reposo", 1, menu, records_))
-        records_.push_back(*record);
+    for (int n = 1; n <= nJuegos; ++n) {
+      for (const SlotCharacter& c : themedScene(n).slot) {
+        if (auto record =
+                loadCharacter(*slots_[n - 1], themedSceneFolder(n), std::string(c.name), c.dx, c.dy,
+                              c.xScale, c.yScale, "reposo", 1, menu, records_))
+          records_.push_back(*record);
+      }
     }
     // 5, 6. Leaves slide in at both edges; the slots scroll beneath them.
     auto left = engine().newImage(view, "images/hojas.png", LEFT, ALTO / 2);
@@ -163,7 +141,7 @@ class Intro : public engine::Scene {
                 .timeMs = 300,
                 .easing = engine::easing::outElastic,
                 .onComplete = [this] {
-                  engine().scenes().gotoScene("puzzle" + std::to_string(nEscena),
+                  engine().scenes().gotoScene(themedSceneName(nEscena),
                                               engine::Transition::fade(300));
                 }});
   }

@@ -1,6 +1,7 @@
-// What differs between the seven silhouette puzzle scenes: their characters with silhouettes
+// What differs between the themed silhouette puzzle scenes: their characters with silhouettes
 // and snap offsets, arrival point, silhouette fade, highlight circle, figure mix, music and
-// home button. One table per scene, read by the one puzzle template.
+// home button. One row per scene, read by the one puzzle template; the table sits with the
+// other per-scene tables in themed_scenes.cpp.
 #pragma once
 
 #include <string>
@@ -38,8 +39,8 @@ struct PuzzleMusic {
 };
 
 struct PuzzleData {
-  int number;          // 1 to 7: the scene is "puzzle" N, its folder "escena" N
-  std::string folder;  // "escena" N
+  int number;          // the themed scene's number: the scene is "puzzle" N
+  std::string folder;  // "escena" N, filled in from the number
   std::vector<PuzzleCharacter> characters;
   float arrivalX, arrivalY;
   double silhouetteFadeMs;
@@ -49,7 +50,7 @@ struct PuzzleData {
   float homeInset;                  // home button centre: (LEFT + inset, ALTO - inset)
 };
 
-// The table of scene n (1 to 7); any other n gives scene 1's.
+// The row of themed scene n; throws std::out_of_range naming n when it has none.
 const PuzzleData& puzzleData(int n);
 
 // Where character k (from 0) stands once placed.

@@ -1,6 +1,8 @@
 #include <string>
 
+#include "app/globals.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/themed_scenes.hpp"
 
 namespace game {
 
@@ -14,7 +16,7 @@ void registerScenes(engine::SceneManager& scenes) {
   scenes.add("seleclevel", makeSelecLevel());
   scenes.add("parejas", makeParejas());
   scenes.add("celebration", makeCelebration());
-  for (int n = 1; n <= 7; ++n) scenes.add("puzzle" + std::to_string(n), makePuzzle(n));
+  for (int n = 1; n <= nJuegos; ++n) scenes.add(themedSceneName(n), makePuzzle(n));
 }
 
 }  // namespace game

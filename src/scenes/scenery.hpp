@@ -75,7 +75,8 @@ struct SceneryLayer {
   int count = 0;  // stars
 };
 
-// The layers of scene n (1 to 7), bottom first.
+// The layers of themed scene n, bottom first (the table is in themed_scenes.cpp); throws
+// std::out_of_range naming n when it has none.
 const std::vector<SceneryLayer>& sceneryLayers(int n);
 
 // The scenery of one scene. The time base and the frame counters belong to the scene and carry

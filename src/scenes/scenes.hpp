@@ -14,7 +14,7 @@ std::unique_ptr<engine::Scene> makeSplash();       // the title
 std::unique_ptr<engine::Scene> makeIntro();        // the main menu
 std::unique_ptr<engine::Scene> makeExitMenu();     // the options overlay
 std::unique_ptr<engine::Scene> makeMenuJuego();    // the game menu
-std::unique_ptr<engine::Scene> makePuzzle(int n);  // the themed silhouette puzzles, 1 to 7
+std::unique_ptr<engine::Scene> makePuzzle(int n);  // the themed silhouette puzzles, 1 to nJuegos
 std::unique_ptr<engine::Scene> makeMosaicos();     // the tile puzzle
 std::unique_ptr<engine::Scene> makeSelecLevel();   // the tile puzzle's level selector
 std::unique_ptr<engine::Scene> makeParejas();      // the memory game

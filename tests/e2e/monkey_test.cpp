@@ -81,7 +81,7 @@ class Monkey {
   void everySceneStillWorks() {
     h_.engine().resize(960, 720);
     for (const auto& name : kScenes) {
-      if (name == "mosaicos" || name == "parejas") game::nEscena = pick(1, 7);
+      if (name == "mosaicos" || name == "parejas") game::nEscena = pick(1, game::nJuegos);
       ASSERT_TRUE(h_.engine().scenes().gotoScene(name, Transition::fade(200))) << name;
       h_.advance(1500);
       EXPECT_EQ(h_.scene(), name);
@@ -218,7 +218,8 @@ class Monkey {
 
   void jump() {
     const auto& name = kScenes[static_cast<std::size_t>(pick(2, kScenes.size() - 1))];
-    if (name == "mosaicos" || name == "parejas" || name == "menujuego") game::nEscena = pick(1, 7);
+    if (name == "mosaicos" || name == "parejas" || name == "menujuego")
+      game::nEscena = pick(1, game::nJuegos);
     const int ms = pick(0, 2) * 150;
     trace("jump %s nEscena %d fade %d", name.c_str(), game::nEscena, ms);
     h_.engine().scenes().gotoScene(name, ms ? Transition::fade(ms) : Transition::none());

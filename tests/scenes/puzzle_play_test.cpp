@@ -61,7 +61,7 @@ TEST_P(FullGame, EveryCharacterArrivesAndIsPlacedThenTheCelebrationShowsOnce) {
   EXPECT_EQ(waiting(h), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, FullGame, ::testing::Range(1, 8),
+INSTANTIATE_TEST_SUITE_P(Scenes, FullGame, ::testing::Range(1, game::nJuegos + 1),
                          [](const auto& info) { return "puzzle" + std::to_string(info.param); });
 
 // How close the character must come to its place: strictly less than 38.
