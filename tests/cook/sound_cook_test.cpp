@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "cook/job.hpp"
+#include "cook/sound/loudness.hpp"
 #include "cook/sound/mp3.hpp"
 #include "cook/sound/recipe.hpp"
 #include "cook/sound/synth.hpp"
@@ -145,7 +147,7 @@ TEST(SoundCook, EveryGameSoundHasOneRecipe) {
 // Renders, encodes, decodes and measures every recipe, and prints the table of measures.
 TEST(SoundCook, EverySoundDecodesAndKeepsItsBudget) {
   const fs::path dir = scratch();
-  double effectRms = 0, musicRms = 0;
+  std::map<SoundKind, std::pair<double, double>> spread;  // quietest and loudest of each kind
   std::map<std::string, double> lengths;
   std::printf("%-16s %2s %7s %7s %7s %8s\n", "sound", "ch", "seconds", "peak", "rms", "centroid");
   for (const auto& [name, path] : recipes()) {
@@ -179,18 +181,28 @@ TEST(SoundCook, EverySoundDecodesAndKeepsItsBudget) {
       // The jump from the last sample to the first is no bigger than ordinary neighbours.
       EXPECT_LE(m.join, std::max(m.typicalStep, 0.01));
       EXPECT_LT(m.edge, 0.1) << "a first play starts with a click";
-      musicRms += m.rmsDb / kMusic.size();
       lengths[name] = m.seconds;
     } else {
       EXPECT_LT(m.edge, 0.03) << "a click at the start or the end";
-      // Peaks near -3 dBFS; a few hissing or piercing ones a little lower, never much.
-      EXPECT_GE(recipe.levelDb, -6);
-      EXPECT_NEAR(m.peakDb, recipe.levelDb, 1.5);
-      effectRms += m.rmsDb / (kEffects.size() + kVoices.size());
     }
+    // As loud as the others of its kind, as heard from the MP3, with no offset from zero.
+    const SoundKind kind = kindOf(recipe);
+    EXPECT_EQ(kind, music ? (recipe.halfOfPair ? SoundKind::MusicHalf : SoundKind::Music)
+                          : (kVoices.count(name) ? SoundKind::Voice : SoundKind::Effect));
+    const Loudness l = measureLoudness(Audio{d.channels, d.samples}, recipe.loop);
+    EXPECT_NEAR(l.integrated, targetLufs(kind), kLoudnessTolerance);
+    EXPECT_LE(l.truePeak, kTruePeakCeiling);
+    auto& [low, high] = spread.try_emplace(kind, l.integrated, l.integrated).first->second;
+    low = std::min(low, l.integrated), high = std::max(high, l.integrated);
+    const std::size_t half = std::min<std::size_t>(d.samples.size(), d.rate / 2 * d.channels);
+    double whole = 0, start = 0;
+    for (std::size_t i = 0; i < d.samples.size(); ++i) (i < half ? start : whole) += d.samples[i];
+    whole += start;
+    EXPECT_LT(std::abs(whole / d.samples.size()), 0.01) << "DC offset";
+    EXPECT_LT(std::abs(start / half), 0.02) << "DC offset at the start";
   }
-  std::printf("mean rms: effects and voices %.1f dB, music %.1f dB\n", effectRms, musicRms);
-  EXPECT_NEAR(effectRms - musicRms, 12, 3);
+  for (const auto& [kind, range] : spread)
+    EXPECT_LE(range.second - range.first, 2.0) << kindName(kind);
   for (const auto& [a, b] : kTogether) EXPECT_NEAR(lengths[a], lengths[b], 0.001) << a << " " << b;
   fs::remove_all(dir);
 }
@@ -224,7 +236,8 @@ TEST(SoundCook, JobsWriteMp3sAndReportBadRecipes) {
   ASSERT_EQ(jobs.size(), 4u);  // beep, oops and both twice; not the notes
   const Job& beep = *byName.at("mp3/beep.mp3");
   EXPECT_EQ(beep.inputs, std::vector<fs::path>{paths.assets / "sound" / "a" / "beep.sound"});
-  EXPECT_EQ(beep.outputs, std::vector<fs::path>{"mp3/beep.mp3"});
+  EXPECT_EQ(beep.outputs,
+            (std::vector<fs::path>{"mp3/beep.mp3", paths.work / "loudness" / "beep.tsv"}));
   EXPECT_FALSE(beep.version.empty());
   beep.run();
   const DecodedMp3 d = decodeMp3(paths.out / "mp3" / "beep.mp3");
@@ -252,6 +265,34 @@ TEST(SoundCook, JobsWriteMp3sAndReportBadRecipes) {
   EXPECT_FALSE(fs::exists(paths.out / "mp3" / "twice.mp3"));
 
   EXPECT_THROW(decodeMp3(paths.assets / "sound" / "notes.txt"), std::runtime_error);
+  fs::remove_all(dir);
+}
+
+TEST(SoundCook, TableGathersEverySoundsLoudnessByKind) {
+  const fs::path dir = scratch() / "table";
+  Paths paths{dir / "assets", dir / "out", dir / "work", {}, dir / "loudness.md"};
+  write(paths.assets / "sound" / "voices" / "moo.sound",
+        "sound mono 0.8\nlayer\n  wave saw\n  pitch 110\n  vowel 0:o 0.6:u\nend\n");
+  write(paths.assets / "sound" / "effects" / "tick.sound",
+        "sound mono 0.1\nlayer\n  noise white\n  env 0 0.03 0 0\nend\n");
+  const std::vector<Job> jobs = soundJobs(paths);
+  ASSERT_EQ(jobs.size(), 3u);
+  const Job& table = jobs.back();
+  EXPECT_EQ(table.stage, 1);
+  EXPECT_THROW(table.run(), std::runtime_error) << "nothing measured yet";
+  for (const Job& job : jobs)
+    if (job.stage == 0) job.run();
+  table.run();
+  std::ifstream in(paths.loudnessTable);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  // Each sound's row, then each kind's: count, target, quietest, loudest, spread, highest peak.
+  for (const char* row : {"| voice | moo | ", "| effect | tick | "}) {
+    const std::size_t at = text.find(row);
+    ASSERT_NE(at, std::string::npos) << row << text;
+    EXPECT_NEAR(std::stod(text.substr(at + std::strlen(row))), -16, 0.2) << row;
+  }
+  EXPECT_NE(text.find("| voice | 1 | -16.0 | "), std::string::npos) << text;
+  EXPECT_NE(text.find("| effect | 1 | -16.0 | "), std::string::npos) << text;
   fs::remove_all(dir);
 }
 

@@ -12,7 +12,6 @@ namespace {
 TEST(SoundRecipe, ReadsAnEffect) {
   const Recipe r = parseRecipe(R"(# a test chime
 sound mono 0.8
-level peak -6
 echo 0.1 0.3 0.2
 
 layer
@@ -32,8 +31,7 @@ end
   EXPECT_EQ(r.channels, 1);
   EXPECT_DOUBLE_EQ(r.length, 0.8);
   EXPECT_FALSE(r.loop);
-  EXPECT_FALSE(r.levelIsRms);
-  EXPECT_DOUBLE_EQ(r.levelDb, -6);
+  EXPECT_FALSE(r.halfOfPair);
   EXPECT_DOUBLE_EQ(r.echo.delay, 0.1);
   ASSERT_EQ(r.layers.size(), 1u);
   const Layer& l = r.layers[0];
@@ -57,6 +55,7 @@ end
 TEST(SoundRecipe, ReadsASong) {
   const Recipe r = parseRecipe(R"(sound stereo loop
 tempo 120 2
+pair
 instrument keys
   wave triangle
 end
@@ -76,7 +75,7 @@ play A B^2 A
 )",
                                "song.sound");
   EXPECT_TRUE(r.loop);
-  EXPECT_TRUE(r.levelIsRms);
+  EXPECT_TRUE(r.halfOfPair);
   EXPECT_EQ(r.channels, 2);
   ASSERT_EQ(r.patterns.size(), 2u);
   const Pattern& a = r.patterns[0];
@@ -129,7 +128,8 @@ TEST(SoundRecipe, MistakesNameTheFileAndLine) {
       {"sound mono 500\n", 1, "length 500 is out of range"},
       {"sound mono 1\nsound mono 1\n", 2, "given twice"},
       {"sound mono 1\n", 1, "no layer"},
-      {"sound mono 1\nlevel loud -3\n", 2, "'peak' or 'rms'"},
+      {"sound mono 1\nlevel peak -3\n", 2, "loudness by its kind"},
+      {"sound mono 1\npair\n", 2, "only a song"},
       {"sound mono 1\nbeep\n", 2, "unknown word 'beep'"},
       {std::string(effect) + "  wav saw\nend\n", 5, "unknown word 'wav' in a layer"},
       {std::string(effect) + "  wave sawtooth\nend\n", 5, "unknown wave 'sawtooth'"},

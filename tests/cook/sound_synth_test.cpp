@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "cook/sound/loudness.hpp"
 #include "cook/sound/recipe.hpp"
 #include "cook/sound/synth.hpp"
 
@@ -14,12 +15,6 @@ namespace {
 
 Audio renderText(const std::string& text) {
   return render(parseRecipe(text, "test.sound"));
-}
-
-double peakOf(const Audio& a) {
-  double p = 0;
-  for (float s : a.samples) p = std::max(p, static_cast<double>(std::abs(s)));
-  return p;
 }
 
 double rmsDb(const std::vector<float>& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
@@ -60,7 +55,9 @@ TEST(SoundSynth, EffectHasItsLengthLevelAndSilentEdges) {
   const Audio a = renderText(kEffect);
   EXPECT_EQ(a.channels, 1);
   EXPECT_EQ(a.frames(), static_cast<std::size_t>(0.5 * kSampleRate));
-  EXPECT_NEAR(20 * std::log10(peakOf(a)), -3.0, 0.01);
+  const Loudness l = measureLoudness(a, false);
+  EXPECT_NEAR(l.integrated, kEffectLufs, 0.1);
+  EXPECT_LE(l.truePeak, kRenderCeiling + 0.01);
   // Zero attack and release, echo and reverb still running at the end: the edges stay silent.
   EXPECT_EQ(a.samples.front(), 0.0f);
   EXPECT_NEAR(a.samples.back(), 0.0f, 1e-6);
@@ -150,7 +147,6 @@ TEST(SoundSynth, VowelsOpenAndClose) {
 }
 
 const char* kSong = R"(sound stereo loop
-level rms -20
 tempo 120 2
 echo 0.25 0.5 0.3
 reverb 0.6 0.3
@@ -177,7 +173,7 @@ TEST(SoundSynth, SongLoopsSeamlesslyAtItsLevel) {
   const Audio a = renderText(kSong);
   EXPECT_EQ(a.channels, 2);
   EXPECT_EQ(a.frames(), static_cast<std::size_t>(32 * 0.25 * kSampleRate));
-  EXPECT_NEAR(rmsDb(a.samples), -20, 0.01);
+  EXPECT_NEAR(measureLoudness(a, true).integrated, kMusicLufs, 0.1);
   // The last chord rings on past the end: its tail is at the start, so the join is as smooth
   // as any neighbouring samples in the song.
   double typical = 0;

@@ -11,10 +11,11 @@
 namespace cook {
 
 struct Paths {
-  std::filesystem::path assets;  // the art and sound sources (the repository's assets/)
-  std::filesystem::path out;     // the resource folder the game reads (build/resources)
-  std::filesystem::path work;    // scratch space and stamps (build/cook)
-  std::filesystem::path review;  // the contact sheet (build/contact-sheet.png); empty = none
+  std::filesystem::path assets;         // the art and sound sources (the repository's assets/)
+  std::filesystem::path out;            // the resource folder the game reads (build/resources)
+  std::filesystem::path work;           // scratch space and stamps (build/cook)
+  std::filesystem::path review;         // the contact sheet (build/contact-sheet.png); empty = none
+  std::filesystem::path loudnessTable;  // every sound's measured loudness (Markdown); empty = none
 };
 
 struct Job {

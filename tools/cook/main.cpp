@@ -1,5 +1,6 @@
 // wombaloo_cook: makes the resource folder the game reads from the sources in assets/.
-//   wombaloo_cook --assets DIR --out DIR --work DIR [--contact-sheet FILE] [--threads N]
+//   wombaloo_cook --assets DIR --out DIR --work DIR [--contact-sheet FILE]
+//                 [--loudness-table FILE] [--threads N]
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
       paths.work = value;
     else if (arg == "--contact-sheet")
       paths.review = value;
+    else if (arg == "--loudness-table")
+      paths.loudnessTable = value;
     else if (arg == "--threads")
       threads = std::max(1, std::atoi(value));
     else {
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
   }
   if (paths.assets.empty() || paths.out.empty() || paths.work.empty()) {
     std::cerr << "usage: wombaloo_cook --assets DIR --out DIR --work DIR [--contact-sheet FILE] "
-                 "[--threads N]\n";
+                 "[--loudness-table FILE] [--threads N]\n";
     return 2;
   }
   std::vector<cook::Job> jobs;

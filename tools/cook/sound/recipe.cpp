@@ -73,8 +73,6 @@ class Parser {
           fail("channels must be 'mono' or 'stereo', not '" + t[1] + "'");
         if (t[2] == "loop") {
           r.loop = true;
-          r.levelIsRms = true;
-          r.levelDb = -28;
         } else {
           r.length = number(t[2], 0.05, 120, "length");
         }
@@ -82,15 +80,12 @@ class Parser {
         need(t, 2, 3, "tempo <beats per minute> [steps per beat]");
         r.tempo = number(t[1], 20, 300, "tempo");
         if (t.size() == 3) r.stepsPerBeat = static_cast<int>(number(t[2], 1, 8, "steps per beat"));
+      } else if (word == "pair") {
+        need(t, 1, 1, "pair");
+        if (!r.loop) fail("only a song ('sound stereo loop') can be half of a pair");
+        r.halfOfPair = true;
       } else if (word == "level") {
-        need(t, 3, 3, "level <peak|rms> <dBFS>");
-        if (t[1] == "peak")
-          r.levelIsRms = false;
-        else if (t[1] == "rms")
-          r.levelIsRms = true;
-        else
-          fail("level is 'peak' or 'rms', not '" + t[1] + "'");
-        r.levelDb = number(t[2], -60, 0, "level");
+        fail("the cook sets every sound's loudness by its kind; 'level' is gone");
       } else if (word == "echo") {
         need(t, 4, 4, "echo <delay s> <feedback> <wet>");
         r.echo = {number(t[1], 0.01, 2, "echo delay"), number(t[2], 0, 0.9, "echo feedback"),

@@ -96,11 +96,10 @@ struct Recipe {
   std::filesystem::path file;
   std::string name;  // the file's stem: the output is mp3/<name>.mp3
   int channels = 1;
-  double length = 0;  // seconds (a song: the sum of its patterns)
-  bool loop = false;  // a song that loops seamlessly
-  bool levelIsRms = false;
-  double levelDb = -3.0;
-  double tempo = 120;  // beats per minute
+  double length = 0;        // seconds (a song: the sum of its patterns)
+  bool loop = false;        // a song that loops seamlessly
+  bool halfOfPair = false;  // a song the game plays together with another (`pair`)
+  double tempo = 120;       // beats per minute
   int stepsPerBeat = 4;
   std::vector<Layer> layers;
   std::map<std::string, Layer> instruments;

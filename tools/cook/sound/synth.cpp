@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "cook/sound/loudness.hpp"
+
 namespace cook {
 namespace {
 
@@ -128,6 +130,11 @@ std::vector<float> renderVoice(const Layer& l, const VoiceParams& p) {
   double phase = rng.uniform(), modPhase = 0;
   double pink[3] = {0, 0, 0}, brown = 0;
   std::vector<Biquad> filters(l.filters.size());
+  // A 20 Hz high-pass before the envelope: frequency modulation, asymmetric waves and brown
+  // noise carry a slow offset that would waste headroom and thump; after the envelope the layer
+  // still starts and ends at exactly zero.
+  Biquad dcBlock;
+  dcBlock.set(FilterKind::Highpass, 20, 0.7071);
   Biquad formants[3];
   const bool speaks = !l.formant[0].empty();
   static constexpr double kFormantGain[3] = {1.0, 0.7, 0.35};
@@ -199,6 +206,7 @@ std::vector<float> renderVoice(const Layer& l, const VoiceParams& p) {
         for (int k = 0; k < 3; ++k) v += kFormantGain[k] * formants[k].run(s);
         s = v * 2;
       }
+      s = dcBlock.run(s);
       out[i] = static_cast<float>(s * (now.amp + (next.amp - now.amp) * u));
     }
     now = next;
@@ -333,19 +341,6 @@ void fadeEdges(Audio& a) {
   }
 }
 
-void normalise(Audio& a, const Recipe& r) {
-  double peak = 0, sum = 0;
-  for (float s : a.samples) {
-    peak = std::max(peak, static_cast<double>(std::abs(s)));
-    sum += static_cast<double>(s) * s;
-  }
-  const double rms = std::sqrt(sum / std::max<std::size_t>(1, a.samples.size()));
-  const double measured = r.levelIsRms ? rms : peak;
-  if (measured <= 0) return;
-  const auto g = static_cast<float>(std::pow(10.0, r.levelDb / 20) / measured);
-  for (float& s : a.samples) s *= g;
-}
-
 void renderEffect(Audio& a, const Recipe& r) {
   for (const Layer& l : r.layers) {
     Rng rng(l.seed);
@@ -413,7 +408,7 @@ Audio render(const Recipe& r) {
     renderSong(a, r);
   else
     renderEffect(a, r);
-  normalise(a, r);
+  matchLoudness(a, r.loop, targetLufs(kindOf(r)), kRenderCeiling);
   return a;
 }
 
