@@ -202,7 +202,7 @@ int Engine::addResizeListener(std::function<void()> listener) {
 
 bool Engine::touch(TouchPhase phase, float x, float y, int id) {
   if (paused()) return false;
-  return touches_.dispatch(phase, x, y, id, scenes_->touchLayers(), stage_.get());
+  return touches_.dispatch(phase, x, y, id, scenes_->touchLayers());
 }
 
 bool Engine::key(const std::string& name, KeyPhase phase) {

@@ -64,6 +64,9 @@ class PuzzleScene : public engine::Scene {
           engine().scenes().gotoScene("menujuego", engine::Transition::fade(300));
         });
     buttonPuzz->setScale(0.8f);
+    // Both corner buttons stay above the silhouettes, the characters and their stars, so that
+    // every touch on their pictures reaches them, also once every character is placed.
+    buttonPuzz->staysOnTop = true;
     buttonPuzz_ = buttonPuzz;
 
     // 5. The home button hides itself and leads to the main menu.
@@ -75,6 +78,7 @@ class PuzzleScene : public engine::Scene {
                             engine().scenes().gotoScene("intro", engine::Transition::fade(300));
                           });
     buttonBack->setScale(0.8f);
+    buttonBack->staysOnTop = true;
     buttonBack_ = buttonBack;
   }
 

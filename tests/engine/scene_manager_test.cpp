@@ -126,18 +126,119 @@ TEST_F(SceneManagerTest, UnknownSceneLeavesTheCurrentOneAsItIs) {
   EXPECT_EQ(scenes().currentName(), "a");
 }
 
-TEST_F(SceneManagerTest, ChangeStartedDuringAChangeFinishesTheFirstOne) {
+// A change keeps its fade whatever is asked for meanwhile: a change to another scene waits for
+// it, one to the scene already arriving is the change being made.
+TEST_F(SceneManagerTest, ChangeAskedForDuringAChangeWaitsForItsFade) {
   scenes().gotoScene("a");
   scenes().gotoScene("b", Transition::fade(300));
   advance(50);
   gLog.clear();
+  scenes().gotoScene("b", Transition::fade(300));
   scenes().gotoScene("a", Transition::fade(300));
+  EXPECT_TRUE(gLog.empty());
+  EXPECT_EQ(scenes().currentName(), "b");
+  advance(230);  // 283 ms into the fade
+  EXPECT_TRUE(gLog.empty());
+  advance(10);
   EXPECT_EQ(gLog, (std::vector<std::string>{"a.hide2", "a.destroy", "b.show2", "a.create",
                                             "b.hide1", "a.show1"}));
-  advance(400);
   EXPECT_EQ(scenes().currentName(), "a");
+  advance(280);
+  EXPECT_EQ(gLog.back(), "a.show1");
+  advance(40);
+  EXPECT_EQ(gLog.back(), "a.show2");
   EXPECT_EQ(b->view(), nullptr);
   EXPECT_EQ(engine->stage().numChildren(), 1);
+  // The latest asked for wins, and asking for the arriving scene drops the one waiting.
+  scenes().gotoScene("b", Transition::fade(300));
+  scenes().gotoScene("a", Transition::fade(300));
+  scenes().gotoScene("b", Transition::fade(300));
+  advance(700);
+  EXPECT_EQ(scenes().currentName(), "b");
+  EXPECT_FALSE(scenes().inTransition());
+}
+
+TEST_F(SceneManagerTest, OverlayAskedForDuringAChangeShowsOverTheSceneThatArrived) {
+  scenes().gotoScene("a");
+  scenes().gotoScene("b", Transition::fade(300));
+  advance(100);
+  gLog.clear();
+  scenes().showOverlay("over", true, Transition::fade(200));
+  EXPECT_TRUE(gLog.empty());
+  EXPECT_EQ(scenes().overlay(), nullptr);
+  advance(210);  // the change is over: then the overlay begins
+  EXPECT_EQ(gLog, (std::vector<std::string>{"a.hide2", "a.destroy", "b.show2", "over.create",
+                                            "over.show1"}));
+  EXPECT_EQ(overlay->parentScene(), b);
+  advance(200);
+  EXPECT_EQ(gLog.back(), "over.show2");
+  // Hiding it while it waits drops it.
+  scenes().hideOverlay();
+  scenes().gotoScene("a", Transition::fade(300));
+  scenes().showOverlay("over", true, Transition::fade(200));
+  scenes().hideOverlay();
+  advance(600);
+  EXPECT_EQ(scenes().overlay(), nullptr);
+  // So does a change waiting behind the first: the overlay would be over a scene going away.
+  scenes().gotoScene("b", Transition::fade(300));
+  scenes().showOverlay("over", true);
+  scenes().gotoScene("a", Transition::fade(300));
+  advance(700);
+  EXPECT_EQ(scenes().currentName(), "a");
+  EXPECT_EQ(scenes().overlay(), nullptr);
+}
+
+// An overlay's second show phase only ever comes at the end of its own fade.
+TEST_F(SceneManagerTest, OverlayLeftBeforeItsFadeEndsNeverAppears) {
+  scenes().gotoScene("a");
+  gLog.clear();
+  scenes().showOverlay("over", true, Transition::fade(200));
+  advance(100);
+  scenes().showOverlay("over", true, Transition::fade(200));  // shown again: built afresh
+  EXPECT_EQ(gLog, (std::vector<std::string>{"over.create", "over.show1", "over.hide1", "over.hide2",
+                                            "over.destroy", "over.create", "over.show1"}));
+  advance(100);
+  gLog.clear();
+  scenes().hideOverlay(Transition::fade(200));  // half faded in: it fades out from there
+  EXPECT_EQ(gLog, (std::vector<std::string>{"over.hide1"}));
+  EXPECT_NEAR(overlay->view()->alpha, 0.5, 0.1);
+  advance(100);
+  EXPECT_NEAR(overlay->view()->alpha, 0.25, 0.1);
+  advance(120);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"over.hide1", "over.hide2", "over.destroy"}));
+}
+
+// The leaving scene takes no more touches, neither new ones nor the rest of one it held; an
+// overlay that is closing still covers the scene beneath until it has gone.
+TEST_F(SceneManagerTest, LeavingScenesAndClosingOverlaysTakeNoTouches) {
+  scenes().gotoScene("a");
+  int aPhases = 0;
+  a->button->setTouchListener([&](const engine::TouchEvent&) {
+    ++aPhases;
+    return true;
+  });
+  engine->touch(engine::TouchPhase::Began, 480, 360, 1);
+  EXPECT_EQ(aPhases, 1);
+  scenes().gotoScene("b", Transition::fade(300));
+  engine->touch(engine::TouchPhase::Moved, 485, 360, 1);
+  engine->touch(engine::TouchPhase::Ended, 485, 360, 1);
+  EXPECT_EQ(aPhases, 1) << "the rest of its touch";
+  engine->touch(engine::TouchPhase::Began, 480, 360, 2);
+  engine->touch(engine::TouchPhase::Ended, 480, 360, 2);
+  EXPECT_EQ(aPhases, 1) << "a new touch";
+  advance(400);
+  EXPECT_EQ(b->touches, 0) << "what began during the fade's first half found b still clear";
+  scenes().showOverlay("over", true);
+  scenes().hideOverlay(Transition::fade(200));
+  engine->touch(engine::TouchPhase::Began, 480, 360, 3);
+  engine->touch(engine::TouchPhase::Ended, 480, 360, 3);
+  engine->touch(engine::TouchPhase::Began, 50, 50, 4);
+  engine->touch(engine::TouchPhase::Ended, 50, 50, 4);
+  EXPECT_EQ(b->touches, 0);
+  EXPECT_EQ(overlay->touches, 0);
+  advance(250);
+  engine->touch(engine::TouchPhase::Began, 480, 360, 5);
+  EXPECT_EQ(b->touches, 1) << "once it has gone";
 }
 
 TEST_F(SceneManagerTest, ModalOverlaySwallowsTouchesThatMissItsObjects) {

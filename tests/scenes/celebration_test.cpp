@@ -110,8 +110,13 @@ TEST_F(CelebrationTest, ABalloonBurstsOnceWhenAFingerLiftsOnIt) {
   balloon->y = 300;
   balloon->toFront();
   h.sounds();
-  // Begins elsewhere, ends on the balloon: it bursts.
+  // Begins elsewhere, ends on the balloon: the touch belongs to where it began.
   h.touch(TouchPhase::Began, 900, 700);
+  h.touch(TouchPhase::Ended, 300, 300);
+  EXPECT_TRUE(balloon->visible);
+  EXPECT_TRUE(h.sounds().empty());
+  // Begins and ends on it: it bursts.
+  h.touch(TouchPhase::Began, 305, 300);
   h.touch(TouchPhase::Ended, 300, 300);
   EXPECT_FALSE(balloon->visible);
   auto heard = h.sounds();

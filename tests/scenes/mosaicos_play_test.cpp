@@ -386,7 +386,8 @@ TEST_F(MosaicosTest, EachVisitTakesTheChosenScenesPictures) {
   h->sounds();
   h->tap(game::LEFT + 60, game::ALTO - 60);
   EXPECT_TRUE(has(soundFiles(), "mp3/button.mp3"));
-  ASSERT_TRUE(h->advanceUntil([&] { return h->scene() == "intro"; }));
+  ASSERT_TRUE(h->advanceUntil(
+      [&] { return h->scene() == "intro" && !h->engine().scenes().inTransition(); }));
   h->engine().scenes().gotoScene("menujuego");
   h->advance(100);
   enter(2);

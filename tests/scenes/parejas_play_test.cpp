@@ -54,7 +54,8 @@ struct ParejasTest : ::testing::Test {
   // Home to the main menu, then back through the game menu.
   void leaveAndComeBack(int escena = 1) {
     h->tap(game::LEFT + 48, game::ALTO - 48);
-    ASSERT_TRUE(h->advanceUntil([&] { return h->scene() == "intro"; }));
+    ASSERT_TRUE(h->advanceUntil(
+        [&] { return h->scene() == "intro" && !h->engine().scenes().inTransition(); }));
     h->engine().scenes().gotoScene("menujuego");
     h->advance(100);
     enter(escena);

@@ -14,7 +14,8 @@ void Group::insert(const NodePtr& child, int index) {
   if (keep->parent_) keep->parent_->remove(keep.get());
   keep->parent_ = this;
   if (index < 0 || index >= numChildren()) {
-    children_.push_back(std::move(keep));
+    index = topIndexFor(*keep);
+    children_.insert(children_.begin() + index, std::move(keep));
   } else {
     children_.insert(children_.begin() + index, std::move(keep));
   }
@@ -41,12 +42,19 @@ int Group::indexOf(const Node* child) const {
   return -1;
 }
 
+int Group::topIndexFor(const Node& child) const {
+  int i = numChildren();
+  if (child.staysOnTop) return i;
+  while (i > 0 && children_[i - 1]->staysOnTop) --i;
+  return i;
+}
+
 void Group::moveToFront(Node* child) {
   const int i = indexOf(child);
-  if (i < 0 || i == numChildren() - 1) return;
+  if (i < 0) return;
   NodePtr keep = std::move(children_[i]);
   children_.erase(children_.begin() + i);
-  children_.push_back(std::move(keep));
+  children_.insert(children_.begin() + topIndexFor(*keep), std::move(keep));
 }
 
 }  // namespace engine

@@ -15,7 +15,8 @@ class Group : public Node {
   const char* typeName() const override { return "group"; }
   bool isContainer() const override { return true; }
 
-  // Adds on top, or at `index` (0 = bottom).
+  // Adds on top (beneath the children that stay on top, unless it is one of them), or at
+  // `index` (0 = bottom).
   void insert(const NodePtr& child, int index = -1);
   template <class T>
   std::shared_ptr<T> add(std::shared_ptr<T> child) {
@@ -27,9 +28,12 @@ class Group : public Node {
   int numChildren() const { return static_cast<int>(children_.size()); }
   const std::vector<NodePtr>& children() const override { return children_; }
   int indexOf(const Node* child) const;
+  // To the top, beneath the children that stay on top unless it is one of them.
   void moveToFront(Node* child);
 
  private:
+  // Where a child added on top goes.
+  int topIndexFor(const Node& child) const;
   std::vector<NodePtr> children_;
 };
 

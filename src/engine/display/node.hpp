@@ -68,6 +68,9 @@ class Node : public std::enable_shared_from_this<Node> {
   bool visible = true;
   // Takes touches even while transparent (a transparent object normally lets them through).
   bool hitTestable = false;
+  // Stays above its siblings that do not: what is added on top of its parent, or brought to the
+  // front, goes beneath it (a scene's corner buttons stay above the figures the child moves).
+  bool staysOnTop = false;
 
   Group* parent() const { return parent_; }
   // Detaches from the parent; the node dies once nobody else holds it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "engine/engine.hpp"
 
@@ -54,13 +55,23 @@ void SceneManager::destroyView(Scene& scene) {
   engine_.touches().releaseFocusOf(view.get());
 }
 
+void SceneManager::report(SceneReport::What what, const Scene& scene, double fadeMs) {
+  if (!observer_) return;
+  const std::string beneath = scene.parent_ ? scene.parent_->name() : std::string();
+  observer_({what, scene.name(), beneath, engine_.now(), fadeMs});
+}
+
 void SceneManager::dropOverlayNow() {
-  if (overlayFade_) finishOverlayFade();
+  nextOverlay_.reset();
+  // One fading out is gone now; one still fading in goes without ever having appeared.
+  if (overlayFade_ && !overlayFade_->showing) finishOverlayFade();
+  overlayFade_.reset();
   if (!overlay_) return;
   Scene* o = overlay_;
   overlay_ = nullptr;
   o->hide(ScenePhase::Will);
   o->hide(ScenePhase::Did);
+  report(SceneReport::What::OverlayGone, *o);
   destroyView(*o);
   o->parent_ = nullptr;
 }
@@ -72,8 +83,18 @@ bool SceneManager::gotoScene(const std::string& name, Transition transition) {
               << currentName() << "\"\n";
     return false;
   }
-  if (change_) finishChange();
+  if (change_) {
+    // The change under way keeps its fade; this one waits for it.
+    nextChange_.reset();
+    if (arriving != change_->arriving) nextChange_ = Waiting{arriving, transition};
+    return true;
+  }
   if (arriving == current_) return true;
+  startChange(arriving, transition);
+  return true;
+}
+
+void SceneManager::startChange(Scene* arriving, Transition transition) {
   dropOverlayNow();
 
   Scene* leaving = current_;
@@ -86,8 +107,8 @@ bool SceneManager::gotoScene(const std::string& name, Transition transition) {
   if (leaving) leaving->hide(ScenePhase::Will);
   arriving->show(ScenePhase::Will);
   change_ = Change{leaving, arriving, transition, engine_.now()};
+  report(SceneReport::What::ChangeBegins, *arriving, animated ? transition.timeMs : 0);
   if (!animated) finishChange();
-  return true;
 }
 
 void SceneManager::applyChange(double p) {
@@ -135,7 +156,16 @@ void SceneManager::finishChange() {
     c.leaving->hide(ScenePhase::Did);
     if (c.leaving != current_) destroyView(*c.leaving);
   }
+  report(SceneReport::What::Appeared, *c.arriving);
   c.arriving->show(ScenePhase::Did);
+  // What was asked for during the change comes now: the next change, or else the overlay.
+  if (change_) return;  // the scene that arrived has already moved on
+  if (auto next = std::exchange(nextChange_, std::nullopt)) {
+    startChange(next->scene, next->transition);
+    return;
+  }
+  if (auto next = std::exchange(nextOverlay_, std::nullopt); next && !overlay_)
+    startOverlay(next->scene, next->modal, next->transition);
 }
 
 bool SceneManager::showOverlay(const std::string& name, bool modal, Transition transition) {
@@ -144,7 +174,15 @@ bool SceneManager::showOverlay(const std::string& name, bool modal, Transition t
     std::cerr << "wombaloo: there is no overlay named \"" << name << "\"\n";
     return false;
   }
-  if (change_) finishChange();
+  if (change_) {
+    nextOverlay_ = Waiting{o, transition, modal};  // it shows once the change is over
+    return true;
+  }
+  startOverlay(o, modal, transition);
+  return true;
+}
+
+void SceneManager::startOverlay(Scene* o, bool modal, Transition transition) {
   dropOverlayNow();
   buildView(*o, true);
   o->parent_ = current_;
@@ -153,18 +191,23 @@ bool SceneManager::showOverlay(const std::string& name, bool modal, Transition t
   const bool animated = transition.effect != Effect::None && transition.timeMs > 0;
   if (animated) o->view_->alpha = 0;
   o->show(ScenePhase::Will);
-  overlayFade_ = OverlayFade{o, true, transition, engine_.now()};
+  overlayFade_ = OverlayFade{o, true, transition, engine_.now(), modal};
+  report(SceneReport::What::OverlayBegins, *o, animated ? transition.timeMs : 0);
   if (!animated) finishOverlayFade();
-  return true;
 }
 
 void SceneManager::hideOverlay(Transition transition) {
-  if (overlayFade_) finishOverlayFade();
+  nextOverlay_.reset();
+  if (overlayFade_ && !overlayFade_->showing) finishOverlayFade();
   if (!overlay_) return;
   Scene* o = overlay_;
-  overlay_ = nullptr;  // the scene beneath takes touches again at once
+  // Still fading in: it goes without ever having appeared.
+  overlayFade_.reset();
+  overlay_ = nullptr;  // it acts on nothing more; it covers the scene beneath until it has gone
   o->hide(ScenePhase::Will);
-  overlayFade_ = OverlayFade{o, false, transition, engine_.now()};
+  report(SceneReport::What::OverlayGone, *o);
+  const float from = o->view_ ? o->view_->alpha : 1;
+  overlayFade_ = OverlayFade{o, false, transition, engine_.now(), overlayModal_, from};
   const bool animated = transition.effect != Effect::None && transition.timeMs > 0;
   if (!animated) finishOverlayFade();
 }
@@ -175,6 +218,7 @@ void SceneManager::finishOverlayFade() {
   overlayFade_.reset();
   if (f.showing) {
     if (f.overlay->view_) f.overlay->view_->alpha = 1;
+    report(SceneReport::What::OverlayAppeared, *f.overlay);
     f.overlay->show(ScenePhase::Did);
   } else {
     f.overlay->hide(ScenePhase::Did);
@@ -199,28 +243,24 @@ void SceneManager::update(double now) {
     if (p >= 1 - 1e-9) {
       finishOverlayFade();
     } else if (Group* v = overlayFade_->overlay->view_.get()) {
-      v->alpha = static_cast<float>(overlayFade_->showing ? p : 1 - p);
+      v->alpha = static_cast<float>(overlayFade_->showing ? p : overlayFade_->fromAlpha * (1 - p));
     }
   }
 }
 
 std::vector<TouchDispatcher::Layer> SceneManager::touchLayers() const {
   std::vector<TouchDispatcher::Layer> layers;
-  if (overlay_ && overlay_->view_) layers.push_back({overlay_->view_.get(), overlayModal_});
-  // Scene views, topmost first (during a change both are on screen).
-  const auto& children = engine_.stage().children();
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    auto* g = dynamic_cast<Group*>(it->get());
-    if (!g) continue;
-    const bool isOverlayView = (overlay_ && overlay_->view_.get() == g) ||
-                               (overlayFade_ && overlayFade_->overlay->view_.get() == g);
-    if (isOverlayView) continue;
-    if (!g->getString("scene").empty()) layers.push_back({g, false});
-  }
+  if (overlay_ && overlay_->view_) layers.push_back({overlay_->view_.get(), overlayModal_, true});
+  if (overlayFade_ && !overlayFade_->showing && overlayFade_->overlay->view_)
+    layers.push_back({overlayFade_->overlay->view_.get(), overlayFade_->modal, false});
+  // During a change only the arriving scene: the leaving one takes no more touches.
+  if (current_ && current_->view_) layers.push_back({current_->view_.get(), false, true});
   return layers;
 }
 
 void SceneManager::shutdown() {
+  nextChange_.reset();
+  nextOverlay_.reset();
   if (change_) finishChange();
   dropOverlayNow();
   if (current_) {

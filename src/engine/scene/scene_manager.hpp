@@ -3,8 +3,16 @@
 // show (first phase); the transition; the leaving scene's hide (second phase), after which its
 // view is destroyed; the arriving scene's show (second phase). An overlay shown over a scene is
 // hidden with it when that scene changes; hiding an overlay discards its view.
+//
+// A change, once begun, runs its fade to the end: a second change asked for meanwhile waits for
+// it (the latest asked for wins; one to the scene already arriving is the change being made), and
+// so does an overlay, which then shows over the scene that arrived. So a scene's second show
+// phase, and every timer it counts from there, always comes when its fade is over. Touches go to
+// the overlay and to the current scene only: a leaving scene takes no more touches, and an
+// overlay that is closing covers the scene beneath until it has gone, acting on nothing.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +34,22 @@ struct Transition {
   static Transition zoomFade(double ms) { return {Effect::ZoomOutInFade, ms}; }
 };
 
+// What the manager did, for tests that watch its rules from outside.
+struct SceneReport {
+  enum class What {
+    ChangeBegins,     // `scene` begins to arrive, over `fadeMs`
+    Appeared,         // its second show phase runs now
+    OverlayBegins,    // the overlay `scene` begins to show over `beneath`, over `fadeMs`
+    OverlayAppeared,  // its second show phase runs now
+    OverlayGone,      // it is hidden (its view goes now, or when its fade-out ends)
+  };
+  What what;
+  std::string scene;
+  std::string beneath;
+  double time;
+  double fadeMs = 0;
+};
+
 class SceneManager {
  public:
   explicit SceneManager(Engine& engine);
@@ -35,8 +59,10 @@ class SceneManager {
   Scene* find(const std::string& name) const;
 
   // False (with a message on stderr) when no scene has that name; nothing changes then.
+  // During a change both wait for it to end (see above).
   bool gotoScene(const std::string& name, Transition transition = {});
   bool showOverlay(const std::string& name, bool modal, Transition transition = {});
+  // Also drops an overlay still waiting for a change to end.
   void hideOverlay(Transition transition = {});
 
   Scene* current() const { return current_; }
@@ -53,6 +79,10 @@ class SceneManager {
   // Ends every scene (hide phases and destroy), for shutting down.
   void shutdown();
 
+  void setObserver(std::function<void(const SceneReport&)> observer) {
+    observer_ = std::move(observer);
+  }
+
  private:
   struct Change {
     Scene* leaving;
@@ -65,6 +95,14 @@ class SceneManager {
     bool showing;
     Transition transition;
     double start;
+    bool modal = false;
+    float fromAlpha = 1;  // a fade-out starts from where the overlay stands
+  };
+  // Asked for during a change, to come when it ends.
+  struct Waiting {
+    Scene* scene;
+    Transition transition;
+    bool modal = false;
   };
   void buildView(Scene& scene, bool asOverlay);
   void destroyView(Scene& scene);
@@ -72,6 +110,9 @@ class SceneManager {
   void finishOverlayFade();
   void dropOverlayNow();
   void applyChange(double progress);
+  void startChange(Scene* arriving, Transition transition);
+  void startOverlay(Scene* overlay, bool modal, Transition transition);
+  void report(SceneReport::What what, const Scene& scene, double fadeMs = 0);
 
   Engine& engine_;
   std::map<std::string, std::unique_ptr<Scene>> scenes_;
@@ -81,6 +122,8 @@ class SceneManager {
   std::string previous_;
   std::optional<Change> change_;
   std::optional<OverlayFade> overlayFade_;
+  std::optional<Waiting> nextChange_, nextOverlay_;
+  std::function<void(const SceneReport&)> observer_;
 };
 
 }  // namespace engine
