@@ -1,17 +1,20 @@
 // The figure files the cook writes, read back by a runtime that follows the atlas and skeleton
 // rules (skeleton scale (1, -1) at the rig's root), must redraw the SVG: the setup pose of every
 // figure in assets/, and posed frames of a small fixture against the same SVG moved by hand.
-// Every silhouette must hold its setup pose placed by the snap offset, and fit it closely.
+// Every silhouette must lie under its figure at every frame of the idle loop, placed by the snap
+// offset, keep most of the setup pose's shape and reach only a little past it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "cook/figure.hpp"
 #include "cook/preview.hpp"
+#include "cook/silhouette.hpp"
 #include "cook/svg.hpp"
 
 namespace fs = std::filesystem;
@@ -60,8 +63,9 @@ std::vector<fs::path> assetFigures() {
 constexpr int kMargin = 40;  // room for parts that move past the SVG's edge
 
 // `posed` holds the setup pose with the root at (root + kMargin). The silhouette, centred at
-// root - snap, must hold every pixel of it and reach only a few pixels beyond.
-void expectSilhouetteFits(const cook::Rig& rig, const cook::Image& posed, const fs::path& file) {
+// root - snap, must hold at least `kept` of it and reach only a few pixels beyond.
+void expectSilhouetteFits(const cook::Rig& rig, const cook::Image& posed, const fs::path& file,
+                          double kept) {
   const cook::Image sil = cook::readImage(file);
   EXPECT_EQ(sil.width % 2, 0);
   EXPECT_EQ(sil.height % 2, 0);
@@ -70,7 +74,8 @@ void expectSilhouetteFits(const cook::Rig& rig, const cook::Image& posed, const 
   cook::Image placed(posed.width, posed.height);
   cook::drawOver(placed, sil, int(std::lround(left)), int(std::lround(top)));
   const Comparison s = compare(posed, placed);
-  EXPECT_EQ(s.onlyA, 0) << "pose pixels outside the silhouette";
+  EXPECT_LE(s.onlyA, std::lround((1 - kept) * (s.onlyA + s.both)))
+      << "pose pixels outside the silhouette";
   const std::uint8_t any[4] = {0, 0, 0, 255};
   const cook::Image grown = cook::grownMask(posed, 4, any, 127);
   EXPECT_EQ(compare(placed, grown).onlyA, 0) << "silhouette reaches far beyond the pose";
@@ -115,7 +120,15 @@ TEST(FigurePose, EveryCookedFigureRedrawsItsSvgAndFitsItsSilhouette) {
 
     if (!files.silhouette) continue;
     ASSERT_TRUE(rig.snap);
-    expectSilhouetteFits(rig, posed, out / *files.silhouette);
+    // The idle loop moves, and the silhouette is what all of its frames cover: most of the pose.
+    expectSilhouetteFits(rig, posed, out / *files.silhouette, 0.88);
+    const cook::Image sil = cook::readImage(out / *files.silhouette);
+    const cook::CoverCheck cover = cook::checkCover(fig, sil, sil.width / 2.0 + rig.snap->first,
+                                                    sil.height / 2.0 + rig.snap->second);
+    std::printf("%-28s idle frames %3zu, silhouette pixels bare outside the ring at worst: %ld\n",
+                files.json.parent_path().generic_string().c_str(), cook::idleFrames(fig).size(),
+                cover.worstBare);
+    EXPECT_LE(cover.worstBare, cook::kMostBarePixels) << "at " << cover.worstTime << " s";
   }
 }
 
@@ -222,5 +235,27 @@ TEST_F(FixtureFigure, SilhouetteHoldsTheSetupPosePlacedByTheSnapOffset) {
   const cook::PreviewFigure fig = cook::loadPreview(out_ / files_.atlas, out_ / files_.json);
   cook::Image posed(200 + 2 * kMargin, 160 + 2 * kMargin);
   cook::drawPreview(fig, posed, rig.rootX + kMargin, rig.rootY + kMargin, 1, -1);
-  expectSilhouetteFits(rig, posed, out_ / *files_.silhouette);
+  expectSilhouetteFits(rig, posed, out_ / *files_.silhouette, 1.0);  // no idle loop: all of it
+}
+
+TEST_F(FixtureFigure, CoverCheckFindsASilhouetteLeftBareByTheIdleLoop) {
+  const cook::Rig rig = cook::loadRig(files_.rig, {});
+  cook::PreviewFigure fig = cook::loadPreview(out_ / files_.atlas, out_ / files_.json);
+  const cook::Image sil = cook::readImage(out_ / *files_.silhouette);
+  const double rootX = sil.width / 2.0 + rig.snap->first,
+               rootY = sil.height / 2.0 + rig.snap->second;
+  EXPECT_EQ(cook::checkCover(fig, sil, rootX, rootY).worstBare, 0);
+  // Give it an idle loop that sways the arm: the setup pose's silhouette shows beside the arm.
+  fig.skeleton["animations"]["reposo"] = fig.skeleton["animations"]["accion"];
+  const std::vector<double> frames = cook::idleFrames(fig);
+  EXPECT_EQ(frames.size(), 62u);  // the setup pose and 0, 1/30 .. 2 s
+  const cook::CoverCheck bare = cook::checkCover(fig, sil, rootX, rootY);
+  EXPECT_GT(bare.worstBare, cook::kMostBarePixels);
+  EXPECT_GT(bare.worstTime, 0.5);
+  EXPECT_LT(bare.worstTime, 1.5);
+  // What every frame covers, grown by the ring, is covered at every frame.
+  const cook::Image cover = cook::coverMask(fig, sil.width, sil.height, rootX, rootY, frames, 8);
+  const cook::Image fitted =
+      cook::grownMask(cover, cook::kSilhouetteGrowth, cook::kSilhouetteColour, 8);
+  EXPECT_LE(cook::checkCover(fig, fitted, rootX, rootY).worstBare, 2);
 }

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kArtVersion = "art 2";
+constexpr const char* kArtVersion = "art 3";
 const fs::path kFont = "/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf";
 
 bool endsWith(const std::string& s, const std::string& tail) {

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cook/preview.hpp"
+#include "cook/silhouette.hpp"
+
 // Static copies of the single-file libraries: nothing else in the game links them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -548,12 +551,20 @@ void cookFigure(const FigureFiles& files, const fs::path& out, const fs::path& r
     const Rect b = setupBounds(svg, rig, 4);
     const int halfW = static_cast<int>(std::ceil(std::max(cx - b.x, b.x + b.w - cx)));
     const int halfH = static_cast<int>(std::ceil(std::max(cy - b.y, b.y + b.h - cy)));
-    const double ox = cx - halfW, oy = cy - halfH;
-    const Image pose = renderImage(2 * halfW, 2 * halfH, [&](cairo_t* cr) {
-      cairo_translate(cr, -ox, -oy);
-      drawSetupPose(cr, svg, rig);
-    });
-    writePng(out / *files.silhouette, grownMask(pose, 2, kSilhouetteColour, 8));
+    const double rootX = rig.rootX - (cx - halfW), rootY = rig.rootY - (cy - halfH);
+    // Drawn from the files just written, as the game will pose them.
+    const PreviewFigure posed = loadPreview(out / files.atlas, out / files.json);
+    const Image cover = coverMask(posed, 2 * halfW, 2 * halfH, rootX, rootY, idleFrames(posed), 8);
+    const Image silhouette = grownMask(cover, kSilhouetteGrowth, kSilhouetteColour, 8);
+    const CoverCheck check = checkCover(posed, silhouette, rootX, rootY);
+    if (check.worstBare > kMostBarePixels)
+      fail(files.rig,
+           "the placed figure leaves " + std::to_string(check.worstBare) +
+               " pixels of its silhouette bare at " +
+               (check.worstTime < 0 ? std::string("its setup pose")
+                                    : "reposo " + std::to_string(check.worstTime) + " s") +
+               " (at most " + std::to_string(kMostBarePixels) + ")");
+    writePng(out / *files.silhouette, silhouette);
   }
 }
 
