@@ -78,4 +78,48 @@ TEST(Opening, BackKeyOpensOptionsOverLogoAndTitleWithoutDelayingThem) {
   EXPECT_EQ(h.overlay(), "");
 }
 
+// Whatever the back key does during the opening, its times hold: the word mark's jingle as the
+// logo has come in, the title 5000 ms after launch and in view at 5300, the roar 1700 ms later,
+// the main menu 4000 ms after the title appeared, and the game's name once it has come in.
+TEST(Opening, TimesHoldWhateverTheBackKeyDoes) {
+  struct Case {
+    const char* when;
+    std::vector<double> presses;  // ms after launch
+  };
+  const std::vector<Case> cases = {
+      {"no press", {}},
+      {"during the logo's fade-in", {100}},
+      {"on the logo", {1000}},
+      {"during the fade to the title", {5100}},
+      {"three times during the fade to the title", {5050, 5100, 5150}},
+      {"on the title", {7000}},
+      {"on the title and again", {6000, 6200}},
+      {"during the fade to the menu", {9350}},
+      {"during the fade to the menu, twice", {9310, 9450}},
+  };
+  for (const Case& c : cases) {
+    GameHarness h;
+    if (!h.engine().resources().exists("logo/v.png")) GTEST_SKIP() << "no cooked resources";
+    double titleBegan = -1, menuBegan = -1;
+    std::size_t next = 0;
+    while (h.now() < 10000) {
+      if (next < c.presses.size() && h.now() >= c.presses[next] - 1e-6) {
+        h.pressBack();
+        ++next;
+      }
+      h.engine().advanceFrame();
+      if (titleBegan < 0 && h.scene() == "splash") titleBegan = h.now();
+      if (menuBegan < 0 && h.scene() == "intro") menuBegan = h.now();
+    }
+    const auto sounds = h.sounds();
+    EXPECT_NEAR(firstTime(sounds, "mp3/logokivarn.mp3"), 300, 17) << c.when;
+    EXPECT_NEAR(titleBegan, 5000, 17) << c.when;
+    EXPECT_NEAR(firstTime(sounds, "mp3/trex.mp3"), 7000, 17) << c.when;
+    EXPECT_NEAR(menuBegan, 9300, 17) << c.when;
+    EXPECT_NEAR(firstTime(sounds, "mp3/wombaloo.mp3"), 9500, 17) << c.when;
+    EXPECT_NEAR(firstTime(sounds, "mp3/intro.mp3"), 9500, 17) << c.when;
+    EXPECT_EQ(h.scene(), "intro") << c.when;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The memory game, played as a child plays it: into it from the game menu, cards turned two at
 // a time, pairs found, mismatches waited out, boards solved one after another, leaving and
 // coming back.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -273,6 +274,51 @@ TEST_F(ParejasTest, EveryFourthBoardIsCelebratedAcrossVisits) {
     waitForBoard();
     if (board == 3 || board == 6) leaveAndComeBack();
   }
+}
+
+// The screen's pixels as they are drawn now.
+std::vector<Uint32> screenPixels(GameHarness& h) {
+  const fs::path file = fs::temp_directory_path() / "wombaloo_parejas_screen.png";
+  std::vector<Uint32> pixels;
+  if (!h.engine().screenshot(file)) return pixels;
+  SDL_Surface* loaded = IMG_Load(file.string().c_str());
+  if (!loaded) return pixels;
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    pixels.insert(pixels.end(), row, row + s->w);
+  }
+  SDL_FreeSurface(s);
+  return pixels;
+}
+
+// How many pixels `node` adds to the screen as it stands now.
+int pixelsOf(GameHarness& h, Node& node) {
+  const auto with = screenPixels(h);
+  node.visible = false;
+  const auto without = screenPixels(h);
+  node.visible = true;
+  if (with.empty() || with.size() != without.size()) return -1;
+  int differing = 0;
+  for (std::size_t i = 0; i < with.size(); ++i) differing += with[i] != without[i];
+  return differing;
+}
+
+// Nothing of a card shows while it is edge-on: neither its face, folded, in the first 150 ms of
+// a turn, nor its back, folded away for as long as the card is face up.
+TEST_F(ParejasTest, ACardEdgeOnShowsNothing) {
+  start();
+  if (!pictures()) GTEST_SKIP() << "no cooked pictures";
+  enter();
+  const int a = mismatch().first;
+  tapCard(a);
+  h->advance(50);
+  EXPECT_EQ(pixelsOf(*h, *face(a)), 0) << "the face before it opens";
+  h->advance(350);
+  EXPECT_EQ(pixelsOf(*h, *back(a)), 0) << "the folded back of a card face up";
+  EXPECT_GT(pixelsOf(*h, *face(a)), 1000) << "the open face shows";
 }
 
 TEST_F(ParejasTest, AMismatchTurnsBackAfterAMomentAndAThirdCardWaits) {

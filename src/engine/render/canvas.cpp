@@ -1,6 +1,7 @@
 #include "engine/render/canvas.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/draw_list.hpp"
 #include "engine/render/renderer.hpp"
@@ -28,6 +29,13 @@ int Canvas::vertex(Point local, Rgba color, float u, float v) {
 }
 
 void Canvas::triangle(int a, int b, int c) {
+  // One with no area on the screen (a picture folded edge-on) draws nothing: the rasteriser
+  // would show it as a line of pixels.
+  const auto& va = list_.vertices[a];
+  const auto& vb = list_.vertices[b];
+  const auto& vc = list_.vertices[c];
+  const float twiceArea = (vb.x - va.x) * (vc.y - va.y) - (vc.x - va.x) * (vb.y - va.y);
+  if (std::fabs(twiceArea) < 0.05f) return;
   list_.indices.push_back(a);
   list_.indices.push_back(b);
   list_.indices.push_back(c);
