@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/globals.hpp"
+#include "app/user_settings.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/rect.hpp"
 #include "scenes/scenes.hpp"
@@ -39,7 +40,20 @@ App::App(LaunchOptions options) : options_(std::move(options)) {
   options_.engine.framesPerSecond =
       framesPerSecondFor(options_.engine.platformName, options_.engine.platformVersion);
   options_.engine.keepConsole = options_.automation;
+  // What a parent chose, kept between runs, before the window opens (kiosk mode fills it).
+  engine::SettingsStore store;
+  if (options_.settingsFile)
+    store = engine::SettingsStore::file(*options_.settingsFile);
+  else if (!options_.engine.headless && !options_.automation)
+    store = engine::SettingsStore::usual("wombaloo");
+  settings = loadSettings(store);
+  useSettingsStore(std::move(store));
+  parentalGate = options_.parentalGate || settings.parentalGate;
+  kioskMode = options_.kiosk || settings.kiosk;
+  if (kioskMode) options_.engine.fullscreen = options_.engine.fullscreenLocked = true;
   engine_ = std::make_unique<engine::Engine>(options_.engine);
+  engine_->audio().setMusicOn(settings.music, 0);
+  engine_->audio().setEffectsOn(settings.effects);
   engine::random().seed(options_.seed ? *options_.seed
                                       : static_cast<std::uint32_t>(std::time(nullptr)));
   registerScenes(engine_->scenes());
@@ -196,6 +210,14 @@ const char* kHelp =
     "                             in a window every frame is also painted and shown)\n"
     "  --renderer auto|software|gpu  what paints the window (default auto: SDL's software\n"
     "                             renderer where the only GL runs on the CPU, else the GPU)\n"
+    "  --parental-gate            exit and rate first ask for a grown-up's three-second hold\n"
+    "  --kiosk                    full screen; the exit button and back key never leave the\n"
+    "                             game, the rate button does nothing\n"
+    "  --settings FILE            keep the sound switches, gate and kiosk settings in FILE\n"
+    "                             (default: $XDG_CONFIG_HOME/wombaloo/settings.json, that is\n"
+    "                             ~/.config/wombaloo/settings.json; none with --headless or\n"
+    "                             --automation)\n"
+    "  F11, Alt+Enter             full screen on and off (in the window)\n"
     "  --help                     this list\n";
 
 }  // namespace
@@ -232,6 +254,13 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
       o.engine.simulator = true;
     } else if (arg == "--mute") {
       o.engine.mute = true;
+    } else if (arg == "--parental-gate") {
+      o.parentalGate = true;
+    } else if (arg == "--kiosk") {
+      o.kiosk = true;
+    } else if (arg == "--settings") {
+      if (!value(v) || v.empty()) return fail("--settings wants a file");
+      o.settingsFile = v;
     } else if (arg == "--automation") {
       o.automation = true;
     } else if (arg == "--size") {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,6 +20,12 @@ struct LaunchOptions {
   std::string startScene;  // empty: the opening sequence
   bool automation = false;
   std::string screenshotFolder = "screenshots";
+  // For this run only, whatever the settings say: the grown-up gate, kiosk mode.
+  bool parentalGate = false;
+  bool kiosk = false;
+  // Where the settings live; by default the user's configuration folder in a window, nowhere
+  // headless or under automation (tests never touch a user's settings).
+  std::optional<std::filesystem::path> settingsFile;
 };
 
 // 30 frames per second on iPhone OS before 3.2, 60 everywhere else.

@@ -157,7 +157,8 @@ std::vector<BadCase> allCases() {
              "images/hojas.png", "images/bsettings.png", "images/bsettingsp.png",
              "images/marco_opciones.png", "images/tucan.png", "images/abeja.png",
              "images/bclose.png", "images/bclosep.png", "images/bexit.png", "images/bexitp.png",
-             "images/brate.png", "images/bratep.png", "font.otf"}),
+             "images/brate.png", "images/bratep.png", "images/bmusica.png", "images/bsonido.png",
+             "font.otf"}),
        Road::Opening});
   cases.push_back({"opening_sounds",
                    {"mp3/logokivarn.mp3", "mp3/trex.mp3", "mp3/wombaloo.mp3", "mp3/intro.mp3",

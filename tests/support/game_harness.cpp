@@ -26,6 +26,9 @@ GameHarness::GameHarness(HarnessOptions options) {
   launch.seed = options.seed;
   launch.startScene = options.startScene;
   launch.automation = true;  // console lines are kept for the test
+  launch.parentalGate = options.parentalGate;
+  launch.kiosk = options.kiosk;
+  launch.settingsFile = options.settingsFile;
   app_ = std::make_unique<game::App>(launch);
   app_->start();
 }

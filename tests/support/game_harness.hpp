@@ -3,8 +3,10 @@
 // what was heard.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ struct HarnessOptions {
   std::string platform = "Linux", platformVersion;
   bool simulator = false;
   std::string resources = WOMBALOO_RESOURCES;
+  bool parentalGate = false, kiosk = false;
+  std::optional<std::filesystem::path> settingsFile;  // none: nothing is kept
 };
 
 class GameHarness {

@@ -14,6 +14,12 @@ class Device {
   std::string platformName = "Linux";
   std::string platformVersion = "";
   bool simulator = false;
+  // Running in a web browser: there is no store to rate the app in.
+#ifdef __EMSCRIPTEN__
+  bool browser = true;
+#else
+  bool browser = false;
+#endif
   bool statusBarHidden = false;
   bool idleTimerDisabled = false;
   bool multitouch = false;
@@ -22,16 +28,26 @@ class Device {
   std::vector<std::string> ratingPrompts;           // what was asked of the store, for tests
   std::function<void(const std::string&)> console;  // where desktop stand-ins print
 
-  bool isAndroid() const { return platformName == "Android"; }
-  bool isIos() const { return platformName == "iPhone OS" || platformName == "iOS"; }
-  void hideStatusBar() { statusBarHidden = true; }
+  bool isAndroid() const {
+    return platformName == "Android";
+  }
+  bool isIos() const {
+    return platformName == "iPhone OS" || platformName == "iOS";
+  }
+  void hideStatusBar() {
+    statusBarHidden = true;
+  }
   void disableIdleTimer();
-  void enableMultitouch() { multitouch = true; }
+  void enableMultitouch() {
+    multitouch = true;
+  }
   // Android only: system bars hidden, shown briefly by a swipe from the edge.
   void requestImmersive() {
     if (isAndroid()) ++immersiveRequests;
   }
-  void requestExit() { exitRequested = true; }
+  void requestExit() {
+    exitRequested = true;
+  }
   void showRatingPrompt(const std::string& iosStoreId,
                         const std::vector<std::string>& androidStores);
 };
