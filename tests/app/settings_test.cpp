@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 using game::UserSettings;
 
 fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "wombaloo_settings_test";
+  // One folder per test: CTest runs them side by side.
+  const fs::path dir = fs::path(::testing::TempDir()) / "wombaloo_settings_test" /
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
   fs::create_directories(dir);
   const fs::path file = dir / name;
   fs::remove_all(file);
