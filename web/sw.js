@@ -1,12 +1,16 @@
-// The service worker: on install it stores every file of the game, so that after the first
-// visit the game starts and plays without a network. A new build has a new cache name; the old
-// cache is dropped once the new one is complete.
+// The service worker: on install it stores the page, the game and the opening's files (unless
+// the page has stored them already); the resource groups are stored as they are fetched (by the
+// page, which fetches every one of them in the background), so that after the first visit the
+// game starts and plays without a network. A new build has a new cache name; the old cache is
+// dropped once the new one is complete.
 "use strict";
 const CACHE = "wombaloo-@VERSION@";
 const FILES = @FILES@;
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE).then((cache) =>
+    Promise.all(FILES.map((file) => cache.match(file).then((hit) => hit || cache.add(file)))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => {

@@ -36,6 +36,15 @@ int framesPerSecondFor(const std::string& platformName, const std::string& platf
   return version < 3.2 ? 30 : 60;
 }
 
+std::string resourceGroupOf(const std::string& scene) {
+  if (scene == "kivarn") return "opening";
+  if (scene == "splash") return "title";
+  if (scene == "intro" || scene == "exitmenu" || scene == "celebration") return "menu";
+  if (scene.rfind("puzzle", 0) == 0 && scene.size() == 7 && scene[6] >= '1' && scene[6] <= '7')
+    return "escena" + scene.substr(6);
+  return "escena" + std::to_string(nEscena);
+}
+
 App::App(LaunchOptions options) : options_(std::move(options)) {
   options_.engine.framesPerSecond =
       framesPerSecondFor(options_.engine.platformName, options_.engine.platformVersion);

@@ -31,6 +31,13 @@ struct LaunchOptions {
 // 30 frames per second on iPhone OS before 3.2, 60 everywhere else.
 int framesPerSecondFor(const std::string& platformName, const std::string& platformVersion);
 
+// The group of the resource folder that a screen reads (the browser fetches the folder in these
+// groups): "opening" for the maker's word mark, "title" for the title, "menu" for the main menu,
+// its options overlay and
+// the celebration, and a scene's folder ("escena" and nEscena) for a themed scene, its game menu,
+// tile puzzle, level selector and memory game.
+std::string resourceGroupOf(const std::string& scene);
+
 class App {
  public:
   explicit App(LaunchOptions options);

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   if (!options) return exitCode;
   try {
     game::App app(*options);
+    // In the browser the resource folder arrives in groups: each screen waits for its own.
+    engine::web::fetchInGroups(app.engine(), game::resourceGroupOf);
     app.start();
     if (options->automation) {
       engine::Automation automation(app.engine(), [&app] { return app.globals(); });

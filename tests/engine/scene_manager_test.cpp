@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ std::vector<std::string> gLog;
 class LoggingScene : public engine::Scene {
  public:
   int visits = 0;
+  int prepared = 0;
   std::shared_ptr<engine::Rect> button;
   int touches = 0;
   std::string calledOperation;
@@ -41,6 +43,7 @@ class LoggingScene : public engine::Scene {
     gLog.push_back(name() + (p == ScenePhase::Will ? ".hide1" : ".hide2"));
   }
   void destroy() override { gLog.push_back(name() + ".destroy"); }
+  void prepare() override { ++prepared; }
   bool call(const std::string& op) override {
     calledOperation = op;
     return true;
@@ -314,3 +317,74 @@ TEST_F(SceneManagerTest, OwnTimersAndTweensAreTheScenesOwn) {
 }
 
 }  // namespace
+
+TEST_F(SceneManagerTest, EverySceneIsPreparedOnceBeforeTheFirstChange) {
+  EXPECT_EQ(a->prepared + b->prepared + overlay->prepared, 0);
+  scenes().gotoScene("a");
+  scenes().gotoScene("b");
+  advance(100);
+  EXPECT_EQ(a->prepared, 1);
+  EXPECT_EQ(b->prepared, 1);
+  EXPECT_EQ(overlay->prepared, 1);
+}
+
+// Files that arrive later (the browser's resource groups): a scene whose files are not here is
+// not prepared, and a change to it waits, the scene before it playing on.
+struct ArrivalsTest : SceneManagerTest {
+  std::set<std::string> here = {"a"};
+  std::vector<std::string> waits;
+  void SetUp() override {
+    SceneManagerTest::SetUp();
+    scenes().setArrivals({[this](const std::string& n) { return here.count(n) > 0; },
+                          [this](const std::string& n) { waits.push_back(n); }});
+    scenes().gotoScene("a");
+  }
+};
+
+TEST_F(ArrivalsTest, AChangeWaitsForItsScenesFilesThenRunsAsAskedFor) {
+  EXPECT_EQ(a->prepared, 1);
+  EXPECT_EQ(b->prepared, 0);
+  EXPECT_TRUE(scenes().gotoScene("b", Transition::fade(300)));
+  EXPECT_EQ(scenes().currentName(), "a");
+  EXPECT_EQ(scenes().awaited(), "b");
+  advance(1000);
+  EXPECT_EQ(scenes().currentName(), "a");
+  EXPECT_EQ(b->visits, 0);
+  EXPECT_EQ(waits, (std::vector<std::string>{"b"}));
+
+  here.insert("b");
+  frames(1);
+  EXPECT_EQ(b->prepared, 1);
+  EXPECT_EQ(scenes().currentName(), "b");
+  EXPECT_TRUE(scenes().inTransition());  // the fade it was asked for
+  advance(350);
+  EXPECT_FALSE(scenes().inTransition());
+  EXPECT_EQ(a->view(), nullptr);
+  EXPECT_EQ(waits, (std::vector<std::string>{"b", ""}));
+  EXPECT_EQ(scenes().awaited(), "");
+}
+
+TEST_F(ArrivalsTest, ALaterChangeTakesThePlaceOfTheWaitingOne) {
+  scenes().gotoScene("b");
+  scenes().gotoScene("a");
+  EXPECT_EQ(scenes().awaited(), "");
+  EXPECT_EQ(waits, (std::vector<std::string>{"b", ""}));
+  here.insert("b");
+  frames(2);
+  EXPECT_EQ(scenes().currentName(), "a");
+  EXPECT_EQ(b->visits, 0);
+}
+
+TEST_F(ArrivalsTest, AnOverlayWaitsTooAndHidingItForgetsIt) {
+  scenes().showOverlay("over", true);
+  EXPECT_EQ(scenes().overlay(), nullptr);
+  EXPECT_EQ(scenes().awaited(), "over");
+  scenes().hideOverlay();
+  EXPECT_EQ(scenes().awaited(), "");
+  scenes().showOverlay("over", true);
+  here.insert("over");
+  frames(1);
+  ASSERT_NE(scenes().overlay(), nullptr);
+  EXPECT_TRUE(scenes().overlayModal());
+  EXPECT_EQ(overlay->prepared, 1);
+}

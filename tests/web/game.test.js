@@ -345,15 +345,19 @@ step("leaving from the exit menu ends the game, and a tap starts it afresh", asy
   assert.ok(await page.isVisible("#play"), "a button to play again");
 });
 
-step("after the first visit the game loads without a network", async () => {
+step("after one complete visit every group is kept, and the game loads without a network", async () => {
+  // The page fetches every scene's group in the background; the service worker keeps them.
+  await page.waitForFunction(() => Module.wombalooGroups && Module.wombalooGroups.complete, null,
+                             {timeout: LOAD_MS});
   await page.evaluate(() => navigator.serviceWorker.ready);
+  const groupUrls = await page.evaluate(() => Module.wombalooGroups.urls());
   const cached = await page.evaluate(async () => {
     const names = await caches.keys();
     const cache = await caches.open(names.find((n) => n.startsWith("wombaloo-")));
     return (await cache.keys()).map((r) => new URL(r.url).pathname);
   });
-  for (const file of ["/", "/index.html", "/wombaloo.js", "/wombaloo.wasm", "/wombaloo.data",
-                      "/manifest.webmanifest", "/icons/icon-192.png"])
+  for (const file of ["/", "/index.html", "/loader.js", "/wombaloo.js", "/wombaloo.wasm",
+                      "/manifest.webmanifest", "/icons/icon-192.png", ...groupUrls.map((u) => "/" + u)])
     assert.ok(cached.includes(file), `${file} is kept for offline play`);
   await context.setOffline(true);
   const before = server.requests.length;

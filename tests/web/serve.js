@@ -1,5 +1,7 @@
 // A small static file server on loopback for the browser test: serves one folder, with the
-// content types a browser wants for WebAssembly, the manifest and the service worker.
+// content types a browser wants for WebAssembly, the manifest and the service worker. A file
+// stored compressed beside itself (NAME.br, NAME.gz) is sent so to a browser that accepts it,
+// as nginx's brotli_static and gzip_static do.
 "use strict";
 const http = require("node:http");
 const fs = require("node:fs");
@@ -16,10 +18,25 @@ const TYPES = {
   ".svg": "image/svg+xml",
 };
 
+// The stored forms a browser may take, best first.
+const ENCODINGS = [["br", ".br"], ["gzip", ".gz"]];
+
+function accepted(header) {
+  const out = new Set();
+  for (const part of (header || "").split(",")) {
+    const [name, ...params] = part.trim().split(";");
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith("q="));
+    if (name && !(q && Number(q.slice(2)) === 0)) out.add(name.trim().toLowerCase());
+  }
+  return out;
+}
+
 // Serves `root` on 127.0.0.1 (at a free port unless one is given); resolves to
-// {url, close, requests}.
+// {url, close, requests, sent}: the paths asked for, and the bytes sent for each (in the
+// encoding they went out in).
 function serve(root, port = 0) {
   const requests = [];
+  const sent = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://localhost");
     requests.push(url.pathname);
@@ -34,12 +51,33 @@ function serve(root, port = 0) {
         res.writeHead(404, {"content-type": "text/plain"}).end("not found");
         return;
       }
-      res.writeHead(200, {
+      const headers = {
         "content-type": TYPES[path.extname(file)] || "application/octet-stream",
-        "content-length": stat.size,
         "cache-control": "no-cache",
-      });
-      fs.createReadStream(file).pipe(res);
+        "vary": "Accept-Encoding",
+      };
+      let body = file, size = stat.size;
+      const accepts = accepted(req.headers["accept-encoding"]);
+      for (const [encoding, suffix] of ENCODINGS) {
+        if (!accepts.has(encoding)) continue;
+        try {
+          const packed = fs.statSync(file + suffix);
+          if (packed.isFile() && packed.size < size) {
+            body = file + suffix;
+            size = packed.size;
+            headers["content-encoding"] = encoding;
+            break;
+          }
+        } catch {}
+      }
+      headers["content-length"] = size;
+      sent.push({path: url.pathname, bytes: size, encoding: headers["content-encoding"] || null});
+      res.writeHead(200, headers);
+      if (req.method === "HEAD") {
+        res.end();
+        return;
+      }
+      fs.createReadStream(body).pipe(res);
     });
   });
   return new Promise((resolve, reject) => {
@@ -49,6 +87,7 @@ function serve(root, port = 0) {
       resolve({
         url: `http://127.0.0.1:${port}/`,
         requests,
+        sent,
         close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
       });
     });

@@ -27,6 +27,29 @@ void exposeAutomation(Engine& engine, std::function<nlohmann::json()> globals) {
   gAutomation = std::make_unique<Automation>(engine, std::move(globals));
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's loader, when there is one; without it every file was packaged beforehand.
+EM_JS(int, wombaloo_group_ready, (const char* name), {
+  const groups = Module["wombalooGroups"];
+  return !groups || groups.ready(UTF8ToString(name)) ? 1 : 0;
+});
+EM_JS(void, wombaloo_group_wanted, (const char* name), {
+  const groups = Module["wombalooGroups"];
+  if (groups) groups.want(UTF8ToString(name));
+});
+
+void fetchInGroups(Engine& engine, std::function<std::string(const std::string&)> groupOf) {
+  engine.scenes().setArrivals({[groupOf](const std::string& scene) {
+                                 return wombaloo_group_ready(groupOf(scene).c_str()) != 0;
+                               },
+                               [groupOf](const std::string& scene) {
+                                 wombaloo_group_wanted(scene.empty() ? "" : groupOf(scene).c_str());
+                               }});
+}
+#else
+void fetchInGroups(Engine&, std::function<std::string(const std::string&)>) {}
+#endif
+
 }  // namespace engine::web
 
 using namespace engine::web;

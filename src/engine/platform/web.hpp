@@ -1,9 +1,11 @@
-// The browser build's hooks for its page: the back gesture, and the automation protocol's
-// questions for the page's tests. Natively these are plain functions that nothing calls.
+// The browser build's hooks for its page: the resource folder fetched in groups, the back
+// gesture, and the automation protocol's questions for the page's tests. Natively these are
+// plain functions that change nothing.
 #pragma once
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace engine {
 
@@ -13,6 +15,12 @@ namespace web {
 
 // Makes wombaloo_automation() answer for this engine; `globals` answers the game's globals.
 void exposeAutomation(Engine& engine, std::function<nlohmann::json()> globals);
+
+// In the browser the page fetches the resource folder in groups (web/loader.js): a scene is
+// ready once the group `groupOf(scene)` names, and every group that one needs, is in the file
+// system; a change to a scene that is not ready waits for it, and the page is asked to fetch its
+// group first and, after a moment, to show its progress. Natively every file is always here.
+void fetchInGroups(Engine& engine, std::function<std::string(const std::string&)> groupOf);
 
 }  // namespace web
 }  // namespace engine

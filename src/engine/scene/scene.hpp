@@ -26,8 +26,9 @@ class Scene {
   virtual void show(ScenePhase phase) { (void)phase; }
   virtual void hide(ScenePhase phase) { (void)phase; }
   virtual void destroy() {}
-  // Called once when the scene joins the manager: a scene may decode here the pictures and
-  // sounds of its busiest moment, so that moment never waits for a file.
+  // Called once, before the first scene change (or, where files arrive later, once the scene's
+  // files are here): a scene may decode here the pictures and sounds of its busiest moment, so
+  // that moment never waits for a file.
   virtual void prepare() {}
   // An operation an overlay may ask of the scene beneath it; false when there is none.
   virtual bool call(const std::string& operation) {

@@ -15,8 +15,42 @@ SceneManager::~SceneManager() = default;
 void SceneManager::add(const std::string& name, std::unique_ptr<Scene> scene) {
   scene->name_ = name;
   scene->engine_ = &engine_;
-  scene->prepare();
+  // Prepared before the first change, or once its files are here.
+  unprepared_.push_back(scene.get());
   scenes_[name] = std::move(scene);
+}
+
+bool SceneManager::here(const std::string& name) const {
+  return !arrivals_.ready || arrivals_.ready(name);
+}
+
+void SceneManager::setArrivals(Arrivals arrivals) {
+  arrivals_ = std::move(arrivals);
+}
+
+void SceneManager::prepareArrived() {
+  for (auto it = unprepared_.begin(); it != unprepared_.end();) {
+    if (here((*it)->name())) {
+      Scene* scene = *it;
+      it = unprepared_.erase(it);
+      scene->prepare();
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SceneManager::startWaiting(const std::string& name, bool overlay, bool modal,
+                                Transition transition) {
+  const bool already = pending_.has_value();
+  pending_ = Pending{name, overlay, modal, transition};
+  if (!already && arrivals_.waiting) arrivals_.waiting(name);
+}
+
+void SceneManager::stopWaiting() {
+  if (!pending_) return;
+  pending_.reset();
+  if (arrivals_.waiting) arrivals_.waiting("");
 }
 
 Scene* SceneManager::find(const std::string& name) const {
@@ -83,6 +117,13 @@ bool SceneManager::gotoScene(const std::string& name, Transition transition) {
               << currentName() << "\"\n";
     return false;
   }
+  if (!here(name)) {
+    startWaiting(name, false, false, transition);
+    nextChange_.reset();
+    return true;
+  }
+  stopWaiting();
+  prepareArrived();
   if (change_) {
     // The change under way keeps its fade; this one waits for it.
     nextChange_.reset();
@@ -174,6 +215,13 @@ bool SceneManager::showOverlay(const std::string& name, bool modal, Transition t
     std::cerr << "wombaloo: there is no overlay named \"" << name << "\"\n";
     return false;
   }
+  if (!here(name)) {
+    startWaiting(name, true, modal, transition);
+    nextOverlay_.reset();
+    return true;
+  }
+  stopWaiting();
+  prepareArrived();
   if (change_) {
     nextOverlay_ = Waiting{o, transition, modal};  // it shows once the change is over
     return true;
@@ -197,6 +245,7 @@ void SceneManager::startOverlay(Scene* o, bool modal, Transition transition) {
 }
 
 void SceneManager::hideOverlay(Transition transition) {
+  if (pending_ && pending_->overlay) stopWaiting();
   nextOverlay_.reset();
   if (overlayFade_ && !overlayFade_->showing) finishOverlayFade();
   if (!overlay_) return;
@@ -228,6 +277,15 @@ void SceneManager::finishOverlayFade() {
 }
 
 void SceneManager::update(double now) {
+  if (!unprepared_.empty()) prepareArrived();
+  if (pending_ && here(pending_->name)) {
+    const Pending p = *pending_;
+    if (p.overlay) {
+      showOverlay(p.name, p.modal, p.transition);
+    } else {
+      gotoScene(p.name, p.transition);
+    }
+  }
   if (change_) {
     const double t = change_->transition.timeMs;
     const double p = t > 0 ? (now - change_->start) / t : 1;
@@ -259,6 +317,7 @@ std::vector<TouchDispatcher::Layer> SceneManager::touchLayers() const {
 }
 
 void SceneManager::shutdown() {
+  pending_.reset();
   nextChange_.reset();
   nextOverlay_.reset();
   if (change_) finishChange();

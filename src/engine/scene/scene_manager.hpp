@@ -10,6 +10,11 @@
 // phase, and every timer it counts from there, always comes when its fade is over. Touches go to
 // the overlay and to the current scene only: a leaving scene takes no more touches, and an
 // overlay that is closing covers the scene beneath until it has gone, acting on nothing.
+//
+// Scenes are prepared (Scene::prepare) before the first change. Where a scene's files may still
+// be on their way (the browser fetches them in groups), the manager can be told how to ask: a
+// scene is then prepared once its files are here, and a change to a scene whose files are not
+// waits for them, the scene before it playing on meanwhile.
 #pragma once
 
 #include <functional>
@@ -82,6 +87,16 @@ class SceneManager {
   void setObserver(std::function<void(const SceneReport&)> observer) {
     observer_ = std::move(observer);
   }
+  // `ready(name)` answers whether the files of a scene are all here; `waiting(name)` is told
+  // which scene a change waits for, and "" when the wait is over. Without them (the native game)
+  // every file is always here.
+  struct Arrivals {
+    std::function<bool(const std::string&)> ready;
+    std::function<void(const std::string&)> waiting;
+  };
+  void setArrivals(Arrivals arrivals);
+  // The scene that a change waits for, or "".
+  std::string awaited() const { return pending_ ? pending_->name : std::string(); }
 
  private:
   struct Change {
@@ -113,6 +128,10 @@ class SceneManager {
   void startChange(Scene* arriving, Transition transition);
   void startOverlay(Scene* overlay, bool modal, Transition transition);
   void report(SceneReport::What what, const Scene& scene, double fadeMs = 0);
+  bool here(const std::string& name) const;
+  void prepareArrived();
+  void startWaiting(const std::string& name, bool overlay, bool modal, Transition transition);
+  void stopWaiting();
 
   Engine& engine_;
   std::map<std::string, std::unique_ptr<Scene>> scenes_;
@@ -124,6 +143,16 @@ class SceneManager {
   std::optional<OverlayFade> overlayFade_;
   std::optional<Waiting> nextChange_, nextOverlay_;
   std::function<void(const SceneReport&)> observer_;
+
+  struct Pending {
+    std::string name;
+    bool overlay;
+    bool modal;
+    Transition transition;
+  };
+  Arrivals arrivals_;
+  std::optional<Pending> pending_;
+  std::vector<Scene*> unprepared_;
 };
 
 }  // namespace engine

@@ -1,0 +1,170 @@
+// The resource folder, fetched in groups (scripts/web-resources packs them; GROUPS below is its
+// index). The first frame needs `opening`; `title` and `menu` are fetched while the opening
+// plays, then every scene's group in the order of the main menu's slots, one at a time, so that
+// after one visit
+// the whole game plays without a network. A screen whose group has not arrived asks for it
+// (`want`): it is fetched at once, beside whatever else is on its way, and after a moment a
+// progress picture shows until it is here. Each group is kept in the service worker's cache.
+"use strict";
+(function () {
+  const GROUPS = @GROUPS@;
+  const CACHE = "wombaloo-@VERSION@";
+  const Module = window.Module;
+  const groups = GROUPS.groups;
+  const order = Object.keys(groups).filter((g) => !g.includes("+"));
+  const state = {};  // name -> {promise, received, written}
+  let fsReady = false;
+  let wanted = "";
+  let progressTimer = 0;
+
+  // Every group that `name` needs before it plays, itself last.
+  function closure(name) {
+    const out = [];
+    const bases = GROUPS.base.includes(name) ? GROUPS.base.slice(0, GROUPS.base.indexOf(name) + 1)
+                                             : GROUPS.base;
+    for (const base of bases) if (groups[base] && !out.includes(base)) out.push(base);
+    for (const need of (groups[name] || {}).needs || []) if (!out.includes(need)) out.push(need);
+    if (groups[name] && !out.includes(name)) out.push(name);
+    return out;
+  }
+
+  function keep(url, response) {
+    if (!("caches" in window)) return;
+    caches.open(CACHE).then((cache) => cache.put(url, response)).catch(() => {});
+  }
+
+  // Fetches one group's blob (once), counting its bytes as they come.
+  function fetchGroup(name) {
+    if (state[name]) return state[name].promise;
+    const info = groups[name];
+    const s = state[name] = {received: 0, written: false};
+    s.promise = fetch(info.url).then(async (response) => {
+      if (!response.ok) throw new Error(`${info.url}: ${response.status}`);
+      keep(info.url, response.clone());
+      const data = new Uint8Array(info.bytes);
+      const reader = response.body.getReader();
+      for (;;) {
+        const {done, value} = await reader.read();
+        if (done) break;
+        data.set(value, s.received);
+        s.received += value.length;
+        showProgress();
+      }
+      s.data = data;
+      write(name);
+      return name;
+    });
+    s.promise.catch((e) => {
+      console.warn(`wombaloo: the group ${name} could not be fetched (${e.message})`);
+      delete state[name];
+    });
+    return s.promise;
+  }
+
+  // The same, asked again every 2 s until it comes (for what the game cannot go on without).
+  function fetchUntilHere(name) {
+    return fetchGroup(name).catch(() =>
+      new Promise((again) => setTimeout(again, 2000)).then(() => fetchUntilHere(name)));
+  }
+
+  // Into the game's file system, once it exists.
+  function write(name) {
+    const s = state[name];
+    if (!fsReady || !s || !s.data || s.written) return;
+    const FS = Module.FS;
+    for (const [path, offset, size] of groups[name].files) {
+      const file = "/resources/" + path;
+      FS.mkdirTree(file.slice(0, file.lastIndexOf("/")));
+      FS.writeFile(file, s.data.subarray(offset, offset + size));
+    }
+    s.written = true;
+    s.data = null;
+    if (wanted && ready(wanted)) want("");
+  }
+
+  function ready(name) {
+    return closure(name).every((g) => state[g] && state[g].written);
+  }
+
+  // One group after another in the background, once the first frame's files are here.
+  async function fetchInTurn(firstFrame) {
+    await firstFrame.catch(() => {});
+    for (const name of order) {
+      try {
+        for (const g of closure(name)) await fetchGroup(g);
+      } catch (e) { /* retried above */ }
+      if (name === "menu") window.dispatchEvent(new Event("wombaloo-menu-ready"));
+    }
+    Module.wombalooGroups.complete = true;
+    window.dispatchEvent(new Event("wombaloo-complete"));
+  }
+
+  // The progress picture: shown when a wanted group has not come within a moment.
+  const picture = document.getElementById("waiting");
+  function showProgress() {
+    if (!picture || !wanted || picture.hidden) return;
+    const names = closure(wanted);
+    const total = names.reduce((n, g) => n + groups[g].bytes, 0);
+    const got = names.reduce((n, g) => n + (state[g] ? (state[g].written ? groups[g].bytes : state[g].received) : 0), 0);
+    picture.firstElementChild.style.width = (100 * got / total).toFixed(1) + "%";
+  }
+  function want(name) {
+    wanted = name;
+    clearTimeout(progressTimer);
+    if (!name) {
+      if (picture) picture.hidden = true;
+      return;
+    }
+    for (const g of closure(name)) fetchUntilHere(g);
+    progressTimer = setTimeout(() => {
+      if (!wanted || !picture) return;
+      picture.hidden = false;
+      showProgress();
+    }, 400);
+  }
+
+  Module.wombalooGroups = {
+    ready, want, closure,
+    bytes: (name) => groups[name].bytes,
+    urls: () => Object.values(groups).map((g) => g.url),
+    complete: false,
+    // For tests: which groups are in.
+    arrived: () => Object.keys(state).filter((g) => state[g].written),
+  };
+
+  // The game starts once the opening's files are in its file system.
+  Module.preRun = (Module.preRun || []).concat([() => {
+    fsReady = true;
+    Module.addRunDependency("wombaloo-opening");
+    for (const name of Object.keys(state)) write(name);
+    fetchUntilHere("opening").then(() => {
+      write("opening");
+      Module.removeRunDependency("wombaloo-opening");
+    });
+  }]);
+
+  // The WebAssembly, fetched at once beside the opening's group, compiled while it comes, and
+  // kept for offline play.
+  const wasm = fetch("wombaloo.wasm").then((response) => {
+    if (response.ok) keep("wombaloo.wasm", response.clone());
+    return response;
+  });
+  let compiled;
+  const wasmCompiled = new Promise((resolve) => { compiled = resolve; });
+  Module.instantiateWasm = (imports, done) => {
+    wasm.then((response) => WebAssembly.instantiateStreaming(response, imports))
+      .then((result) => {
+        compiled();
+        done(result.instance, result.module);
+      })
+      .catch((e) => {
+        compiled();
+        console.warn(`wombaloo: the game could not be started (${e.message})`);
+        const message = document.getElementById("message");
+        if (message) message.textContent = "The game could not be loaded.";
+      });
+    return {};
+  };
+
+  fetchInTurn(Promise.all([fetchUntilHere("opening"), wasmCompiled]));
+})();
