@@ -53,7 +53,9 @@ json describeNode(const Node& node, const Affine& parentWorld) {
   }
   Fields fields;
   node.describe(fields, Engine::current().now());
-  for (const auto& [key, value] : fields) std::visit([&](const auto& v) { j[key] = v; }, value);
+  // (Not a structured binding: Emscripten's clang cannot capture one in a lambda.)
+  for (const auto& field : fields)
+    std::visit([&](const auto& v) { j[field.first] = v; }, field.second);
   if (node.isContainer()) {
     json children = json::array();
     for (const auto& c : node.children()) children.push_back(describeNode(*c, world));
