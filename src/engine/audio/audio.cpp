@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <vector>
 
 #include "engine/resources/resources.hpp"
@@ -15,7 +16,9 @@
 namespace engine {
 
 namespace {
-constexpr std::size_t kChunkCacheBytes = 96u << 20;
+// Decoded sounds that are not playing stay for the next use up to this many bytes (about 45 s
+// of sound at 44.1 kHz stereo): a scene's voices and effects, and the clicks and celebration.
+constexpr std::size_t kUnusedSoundBytes = 8u << 20;
 constexpr int kChannels = 32;
 // Channels 0 to 3 carry the second and later music streams, so the music switch can find
 // them; effects play on the others.
@@ -76,14 +79,17 @@ Audio::~Audio() {
   Mix_HaltChannel(-1);
   Mix_HaltMusic();
   if (music_) Mix_FreeMusic(music_);
-  for (auto& [file, c] : chunks_) Mix_FreeChunk(c);
+  for (auto& [file, sound] : chunks_) Mix_FreeChunk(sound.chunk);
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 Mix_Chunk* Audio::chunk(const std::string& file) {
-  if (auto it = chunks_.find(file); it != chunks_.end()) return it->second;
+  if (auto it = chunks_.find(file); it != chunks_.end()) {
+    it->second.lastUse = ++uses_;
+    return it->second.chunk;
+  }
   if (!open_) {
     if (!resources_.exists(file)) resources_.report(file, "missing");
     return nullptr;
@@ -99,24 +105,31 @@ Mix_Chunk* Audio::chunk(const std::string& file) {
   }
   // What decodes of a cut-off sound still plays; the file is named all the same.
   if (isCutOffMp3(resources_.path(file))) resources_.report(file, "sound is cut off");
-  // Bounded cache: drop sounds that are not playing when it grows too large.
-  if (chunkBytes_ + c->alen > kChunkCacheBytes) {
-    for (auto it = chunks_.begin(); it != chunks_.end();) {
-      bool busy = false;
-      for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
-        if (Mix_Playing(ch) && Mix_GetChunk(ch) == it->second) busy = true;
-      if (busy) {
-        ++it;
-        continue;
-      }
-      chunkBytes_ -= it->second->alen;
-      Mix_FreeChunk(it->second);
-      it = chunks_.erase(it);
-    }
-  }
-  chunks_[file] = c;
-  chunkBytes_ += c->alen;
+  releaseUnused();
+  chunks_[file] = {c, ++uses_};
   return c;
+}
+
+void Audio::releaseUnused() {
+  if (!open_) return;
+  std::set<const Mix_Chunk*> playing;
+  for (int channel = 0; channel < kChannels; ++channel)
+    if (Mix_Playing(channel)) playing.insert(Mix_GetChunk(channel));
+  std::vector<std::map<std::string, CachedSound>::iterator> idle;
+  for (auto it = chunks_.begin(); it != chunks_.end(); ++it)
+    if (!playing.count(it->second.chunk)) idle.push_back(it);
+  // The most recently used first: they are the likeliest to be played again soon.
+  std::sort(idle.begin(), idle.end(),
+            [](const auto& a, const auto& b) { return a->second.lastUse > b->second.lastUse; });
+  std::size_t kept = 0;
+  for (auto it : idle) {
+    if (kept + it->second.chunk->alen <= kUnusedSoundBytes) {
+      kept += it->second.chunk->alen;
+      continue;
+    }
+    Mix_FreeChunk(it->second.chunk);
+    chunks_.erase(it);
+  }
 }
 
 bool Audio::load(const std::string& file) {

@@ -8,6 +8,7 @@
 // are silent. In the background everything playing holds still and no effect starts.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -67,6 +68,9 @@ class Audio {
   void play(const std::string& file, bool loop = false);
   void playStream(const std::string& file, bool loop, double fadeInMs = 0);
   void stopAll();
+  // Frees decoded sounds that are not playing, least recently used first, beyond what is kept
+  // for the next use; the scene manager calls it when a scene's view has gone.
+  void releaseUnused();
 
   // Sounds started since the last call, oldest first.
   std::vector<SoundEvent> takeEvents();
@@ -91,8 +95,12 @@ class Audio {
     double from = 1, to = 1, start = 0, ms = 0;
   } musicFade_;
   int appliedMusicVolume_ = -1;
-  std::map<std::string, Mix_Chunk*> chunks_;
-  std::size_t chunkBytes_ = 0;
+  struct CachedSound {
+    Mix_Chunk* chunk;
+    std::uint64_t lastUse;
+  };
+  std::map<std::string, CachedSound> chunks_;
+  std::uint64_t uses_ = 0;
   std::map<std::string, double> lengths_;
   _Mix_Music* music_ = nullptr;
   std::vector<SoundEvent> events_;

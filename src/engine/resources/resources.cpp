@@ -160,15 +160,20 @@ std::optional<std::string> Resources::readText(const std::string& relative) {
 }
 
 void Resources::trim() {
-  // Only pictures nobody shows can go: dropping a shown one would not free it anyway.
-  auto it = lru_.end();
-  while (bytes_ > limit_ && it != lru_.begin()) {
-    --it;
+  // From the most recently used on: pictures nobody shows are kept while they fit the budget.
+  // A shown picture stays (dropping it would free nothing), and so does a packed one (its page
+  // is shared; reloading would pack it again).
+  std::size_t keptUnused = 0;
+  for (auto it = lru_.begin(); it != lru_.end();) {
     auto entry = textures_.find(*it);
-    // A packed picture stays: dropping it frees nothing and reloading would pack it again.
-    if (entry != textures_.end() && !entry->second.texture->shared() &&
-        entry->second.texture.use_count() == 1) {
-      bytes_ -= entry->second.texture->bytes();
+    const TexturePtr& texture = entry->second.texture;
+    if (texture->shared() || texture.use_count() > 1) {
+      ++it;
+    } else if (keptUnused + texture->bytes() <= limit_) {
+      keptUnused += texture->bytes();
+      ++it;
+    } else {
+      bytes_ -= texture->bytes();
       textures_.erase(entry);
       it = lru_.erase(it);
     }

@@ -22,7 +22,10 @@ namespace engine {
 
 class Resources {
  public:
-  explicit Resources(std::filesystem::path root, std::size_t cacheBytes = 192u << 20);
+  // Pictures that nothing shows any more stay cached for the next visit up to this many bytes;
+  // a long play meets every scene, and keeping them all would hold each scene's backgrounds.
+  static constexpr std::size_t kUnusedPictureBytes = 24u << 20;
+  explicit Resources(std::filesystem::path root, std::size_t cacheBytes = kUnusedPictureBytes);
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path path(const std::string& relative) const { return root_ / relative; }
   bool exists(const std::string& relative) const;
@@ -42,6 +45,9 @@ class Resources {
   void report(const std::string& relative, const std::string& what);
   std::size_t cachedBytes() const { return bytes_; }
   std::size_t reportedCount() const { return reported_.size(); }
+  // Drops the least recently used pictures nothing shows, beyond the budget; the scene
+  // manager calls it when a scene's view has gone.
+  void releaseUnused() { trim(); }
   void clearCache();
 
  private:

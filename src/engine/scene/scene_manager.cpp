@@ -87,6 +87,10 @@ void SceneManager::destroyView(Scene& scene) {
   scene.view_.reset();
   view->removeSelf();
   engine_.touches().releaseFocusOf(view.get());
+  view.reset();
+  // What only that view showed or played may go now, beyond what is kept for the next visit.
+  engine_.resources().releaseUnused();
+  engine_.audio().releaseUnused();
 }
 
 void SceneManager::report(SceneReport::What what, const Scene& scene, double fadeMs) {
