@@ -3,6 +3,11 @@
 // few hundred events that the game still runs and keeps a bounded number of live display
 // objects, and at the end that every scene can still be entered and shows its view.
 //
+// All along it watches three rules of how touches and fades meet: no touch ever acts on two
+// objects (only the object that took its beginning, or one it handed the touch to, hears the
+// rest of it); an overlay is only ever shown over a scene it was opened from; and no scene or
+// overlay arrives (its second show phase) before its fade has ended.
+//
 // The short run is part of the normal tests. The long one (DISABLED_ here, label `long` in
 // CTest) is meant for the sanitizer build: ctest --test-dir build-asan -L long
 #include <gtest/gtest.h>
@@ -10,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -32,6 +38,13 @@ const std::vector<std::string> kScenes = {"kivarn",    "splash",   "intro",   "p
                                           "puzzle3",   "puzzle4",  "puzzle5", "puzzle6", "puzzle7",
                                           "menujuego", "mosaicos", "parejas"};
 const std::vector<std::string> kOverlays = {"celebration", "exitmenu", "seleclevel"};
+// The scenes each overlay is opened from by the game itself.
+const std::map<std::string, std::set<std::string>> kOpenedFrom = {
+    {"exitmenu", {"kivarn", "splash", "intro"}},
+    {"seleclevel", {"mosaicos"}},
+    {"celebration",
+     {"puzzle1", "puzzle2", "puzzle3", "puzzle4", "puzzle5", "puzzle6", "puzzle7", "mosaicos",
+      "parejas"}}};
 // Screens in pixels: 4:3, 16:9, wider, taller and small ones.
 const std::vector<std::pair<int, int>> kScreens = {{960, 720}, {1280, 720},  {1024, 768},
                                                    {800, 600}, {1920, 1080}, {2400, 1080},
@@ -51,6 +64,7 @@ struct MonkeyFigures {
   double gameMs = 0;
   std::size_t largestObjectCount = 0;
   std::set<std::string> scenesSeen;
+  long touchesHandedOn = 0, arrivalsWatched = 0;
 };
 
 class Monkey {
@@ -59,7 +73,14 @@ class Monkey {
       : run_(run),
         rng_(run.seed),
         h_({.seed = run.seed}),
-        trace_(std::getenv("WOMBALOO_MONKEY_TRACE") != nullptr) {}
+        trace_(std::getenv("WOMBALOO_MONKEY_TRACE") != nullptr) {
+    h_.engine().touches().setObserver([this](const engine::TouchReport& r) { watchTouch(r); });
+    h_.engine().scenes().setObserver([this](const engine::SceneReport& r) { watchScene(r); });
+  }
+  ~Monkey() {
+    h_.engine().touches().setObserver(nullptr);
+    h_.engine().scenes().setObserver(nullptr);
+  }
 
   MonkeyFigures play() {
     while (figures_.events < run_.events || h_.now() < run_.gameMs) {
@@ -98,7 +119,7 @@ class Monkey {
       h_.advance(600);
       h_.engine().scenes().hideOverlay();
       h_.advance(100);
-      ASSERT_TRUE(h_.engine().scenes().showOverlay(overlay, true, Transition::fade(100)));
+      ASSERT_TRUE(askForOverlay(overlay, true, Transition::fade(100)));
       h_.advance(300);
       EXPECT_EQ(h_.overlay(), overlay);
       const engine::Scene* s = h_.engine().scenes().overlay();
@@ -144,6 +165,7 @@ class Monkey {
   }
 
   void oneEvent() {
+    holders_.clear();  // every finger is up between events
     const double r = real(0, 1);
     if (r < 0.40) {
       const auto p = where();
@@ -178,7 +200,7 @@ class Monkey {
         const bool modal = chance(0.5);
         const int ms = pick(0, 300);
         trace("overlay %s modal %d fade %d", name.c_str(), modal, ms);
-        h_.engine().scenes().showOverlay(name, modal, Transition::fade(ms));
+        askForOverlay(name, modal, Transition::fade(ms));
         ++figures_.overlays;
       }
     }
@@ -234,6 +256,83 @@ class Monkey {
     ASSERT_NE(h_.engine().scenes().current(), nullptr) << "no scene after " << figures_.events;
     // Every finger the monkey put down it also lifted.
     EXPECT_TRUE(h_.engine().touches().downTouches().empty());
+    // The rules of touches and fades held all along.
+    ASSERT_EQ(broken_, 0) << "after " << figures_.events << " events, first: " << firstBroken_;
+  }
+
+  // Overlays the monkey asks for itself may go over any scene.
+  bool askForOverlay(const std::string& name, bool modal, Transition transition) {
+    askedOver_[name] = h_.scene();
+    return h_.engine().scenes().showOverlay(name, modal, transition);
+  }
+
+  void broke(const std::string& why) {
+    if (broken_++ == 0) firstBroken_ = why + " (at " + std::to_string(h_.now()) + " ms)";
+    trace("broken: %s", why.c_str());
+  }
+
+  // Only the object that took a touch's beginning, or the one it handed the touch to, hears
+  // the rest of it.
+  void watchTouch(const engine::TouchReport& r) {
+    if (r.what == engine::TouchReport::What::HandedOver) {
+      if (holders_[r.id] != r.from) broke("a touch was handed on by an object not holding it");
+      holders_[r.id] = r.node;
+      ++figures_.touchesHandedOn;
+      return;
+    }
+    if (r.phase == TouchPhase::Began) {
+      if (r.taken) holders_[r.id] = r.node;
+      return;
+    }
+    auto it = holders_.find(r.id);
+    if (it == holders_.end()) {
+      broke(std::string("the ") + engine::touchPhaseName(r.phase) + " of touch " +
+            std::to_string(r.id) + " reached an object though nothing took its beginning");
+    } else if (it->second != r.node) {
+      broke(std::string("the ") + engine::touchPhaseName(r.phase) + " of touch " +
+            std::to_string(r.id) + " reached a second object");
+    }
+  }
+
+  // Nothing arrives before its fade has ended; overlays go over the scenes they belong to.
+  void watchScene(const engine::SceneReport& r) {
+    using What = engine::SceneReport::What;
+    switch (r.what) {
+      case What::ChangeBegins:
+        fades_[r.scene] = {r.time, r.fadeMs};
+        askedOver_.clear();  // an overlay still waiting for the change before is dropped
+        break;
+      case What::OverlayBegins: {
+        fades_["overlay " + r.scene] = {r.time, r.fadeMs};
+        const std::string current = h_.scene();
+        if (r.beneath != current)
+          broke(r.scene + " shown over " + r.beneath + " while " + current + " is current");
+        if (h_.engine().scenes().inTransition() && h_.engine().scenes().current() &&
+            fades_.count(current) && r.time < fades_[current].first + fades_[current].second)
+          broke(r.scene + " shown while " + current + " is still coming in");
+        const auto& from = kOpenedFrom.at(r.scene);
+        const auto asked = askedOver_.find(r.scene);
+        if (!from.count(r.beneath) && (asked == askedOver_.end() || asked->second != r.beneath))
+          broke(r.scene + " shown over " + r.beneath + ", which does not open it");
+        if (asked != askedOver_.end()) askedOver_.erase(asked);
+        break;
+      }
+      case What::Appeared:
+      case What::OverlayAppeared: {
+        const std::string key = (r.what == What::Appeared ? "" : "overlay ") + r.scene;
+        const auto it = fades_.find(key);
+        // (The opening's first change began before the monkey watched.)
+        if (it != fades_.end() && r.time < it->second.first + it->second.second - 1e-6) {
+          broke(key + " arrived at " + std::to_string(r.time) + " ms, its fade of " +
+                std::to_string(it->second.second) + " ms having begun at " +
+                std::to_string(it->second.first));
+        }
+        ++figures_.arrivalsWatched;
+        break;
+      }
+      case What::OverlayGone:
+        break;
+    }
   }
 
   // With WOMBALOO_MONKEY_TRACE set, every event on stderr, to replay a failure by hand.
@@ -250,15 +349,22 @@ class Monkey {
   GameHarness h_;
   bool trace_;
   MonkeyFigures figures_;
+  // Watching the rules.
+  std::map<int, const engine::Node*> holders_;              // touch id: who holds it
+  std::map<std::string, std::pair<double, double>> fades_;  // arriving: begun at, for ms
+  std::map<std::string, std::string> askedOver_;            // overlay: the monkey's scene
+  long broken_ = 0;
+  std::string firstBroken_;
 };
 
 void report(const MonkeyFigures& f) {
   std::printf(
       "monkey: %ld events (%ld taps, %ld drags, %ld two-finger, %ld back keys, %ld resizes, "
       "%ld jumps, %ld overlays, %ld exits), %.0f s of game time, %zu scenes seen, largest live "
-      "object count %zu\n",
+      "object count %zu; %ld arrivals and %ld touches handed on watched\n",
       f.events, f.taps, f.drags, f.multitouch, f.backKeys, f.resizes, f.jumps, f.overlays, f.exits,
-      f.gameMs / 1000, f.scenesSeen.size(), f.largestObjectCount);
+      f.gameMs / 1000, f.scenesSeen.size(), f.largestObjectCount, f.arrivalsWatched,
+      f.touchesHandedOn);
 }
 
 TEST(Monkey, ShortRunOverEveryScene) {
