@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +29,20 @@ const char* kFigure = R"(<svg xmlns="http://www.w3.org/2000/svg" width="60" heig
   <g id="head"><circle cx="40" cy="16" r="10" fill="#fc3"/></g>
 </svg>)";
 
+// A tile-puzzle landscape of 60 x 40 whose 24 tiles (4 rows of 6) each have their own colour.
+std::string backdrop() {
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="60" height="40">)";
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 6; ++c) {
+      char rect[128];
+      std::snprintf(rect, sizeof rect,
+                    R"(<rect x="%d" y="%d" width="10" height="10" fill="#%02x%02x%02x"/>)", c * 10,
+                    r * 10, 15 + 60 * r, 15 + 40 * c, 255 - 10 * (6 * r + c));
+      svg += rect;
+    }
+  return svg + "</svg>";
+}
+
 class ArtTree : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,7 +53,7 @@ class ArtTree : public ::testing::Test {
     write("pics/b.jpg.svg", kSquare);
     write("pics/fly.sheet.svg", kSquare);
     write("_shared.svg", kSquare);
-    write("sc/_backdrop.svg", kSquare);
+    write("sc/_backdrop.svg", backdrop());
     write("rigs/walker.json", R"({"animations": {}})");
     write("rigs/lonely.svg", kSquare);
     write("sound/notes.svg", kSquare);

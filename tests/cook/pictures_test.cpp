@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "cook/image.hpp"
 
@@ -73,9 +77,24 @@ TEST_F(Pictures, SameSourceGivesTheSameBytes) {
   EXPECT_EQ(bytes(dir_ / "one.png"), bytes(dir_ / "two.png"));
 }
 
+// A background whose 24 tiles (4 rows of 6) each have their own colour, all with red over 200.
+std::string tiledBackground(int width, int height) {
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+                    "\" height=\"" + std::to_string(height) + "\">";
+  const int tw = width / cook::kTileColumns, th = height / cook::kTileRows;
+  for (int r = 0; r < cook::kTileRows; ++r)
+    for (int c = 0; c < cook::kTileColumns; ++c) {
+      char rect[160];
+      std::snprintf(rect, sizeof rect,
+                    "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%02x%02x%02x\"/>",
+                    c * tw, r * th, tw, th, 255 - 10 * c, 255 - 40 * r, 255 - 48 * c);
+      svg += rect;
+    }
+  return svg + "</svg>";
+}
+
 TEST_F(Pictures, CompositionPutsTheFigureRootAtItsPointAndScale) {
-  write("bg.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80">
-    <rect width="120" height="80" fill="#fff"/></svg>)");
+  write("bg.svg", tiledBackground(120, 80));
   fs::create_directories(dir_ / "box.figure");
   write("box.figure/box.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40">
     <g id="body"><rect x="10" y="20" width="20" height="10" fill="#000"/></g></svg>)");
@@ -95,6 +114,68 @@ TEST_F(Pictures, CompositionPutsTheFigureRootAtItsPointAndScale) {
   EXPECT_GT(with.at(37, 40)[0], 200);
   EXPECT_GT(with.at(60, 53)[0], 200);
   EXPECT_GT(without.at(60, 40)[0], 200);
+}
+
+TEST_F(Pictures, TilesThatLookAlikeAreFoundAndFailTheComposition) {
+  cook::Image flat(720, 500);
+  std::fill(flat.rgba.begin(), flat.rgba.end(), 200);
+  EXPECT_EQ(cook::lookalikeTiles(flat).size(), 24u * 23 / 2);
+  // One small mark tells one tile from the rest, not two unmarked tiles apart.
+  for (int y = 10; y < 110; ++y)
+    for (int x = 10; x < 110; ++x) flat.at(x, y)[0] = 0;
+  const auto close = cook::lookalikeTiles(flat);
+  EXPECT_EQ(close.size(), 23u * 22 / 2);
+  for (const auto& p : close) EXPECT_NE(p.a, 0);
+
+  write("plain.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="720" height="500">
+    <rect width="720" height="500" fill="#bde"/></svg>)");
+  fs::create_directories(dir_ / "dot.figure");
+  write("dot.figure/dot.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40">
+    <g id="body"><circle cx="20" cy="20" r="15" fill="#f00"/></g></svg>)");
+  write("dot.figure/rig.json",
+        R"({"root": [20, 20], "slots": [{"part": "body", "bone": "root"}]})");
+  const auto plain =
+      write("puzzle2.compose.json",
+            R"({"background": "plain.svg", "figure": "dot.figure", "x": 360, "y": 250})");
+  try {
+    cook::cookCompose(plain, dir_ / "puzzle2.jpg", dir_ / "puzzle2b.jpg", dir_);
+    ADD_FAILURE() << "a plain picture was accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(
+        std::string(e.what()).find("puzzle2.compose.json: 276 pairs of its 24 tiles look alike"),
+        std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "puzzle2.jpg"));
+}
+
+// Every tile-puzzle picture the game shows, as cooked: its closest pair of tiles.
+TEST(TilePictures, EveryPictureHasDistinctTiles) {
+  int pictures = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(WOMBALOO_RESOURCES))) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("puzzle", 0) != 0 || e.path().extension() != ".jpg" ||
+        name.find("b.jpg") != std::string::npos)
+      continue;
+    const cook::Image picture = cook::readImage(e.path());
+    double closest = 1e9;
+    const int tw = picture.width / cook::kTileColumns, th = picture.height / cook::kTileRows;
+    for (int a = 0; a < 24; ++a)
+      for (int b = a + 1; b < 24; ++b) {
+        long sum = 0;
+        for (int y = 0; y < th; ++y)
+          for (int x = 0; x < tw; ++x)
+            for (int k = 0; k < 3; ++k)
+              sum += std::abs(int(picture.at(a % 6 * tw + x, a / 6 * th + y)[k]) -
+                              int(picture.at(b % 6 * tw + x, b / 6 * th + y)[k]));
+        closest = std::min(closest, double(sum) / (3.0 * tw * th));
+      }
+    std::printf("%-22s closest pair of tiles differs by %.1f\n",
+                e.path().lexically_relative(WOMBALOO_RESOURCES).generic_string().c_str(), closest);
+    EXPECT_GE(closest, cook::kLeastTileDifference) << e.path();
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 38);
 }
 
 TEST_F(Pictures, BrokenSourcesAreNamed) {

@@ -1,6 +1,9 @@
 #include "cook/pictures.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -83,6 +86,28 @@ void cookSheet(const fs::path& svgFile, const fs::path& output) {
   writePng(output, sheet);
 }
 
+std::vector<TilePair> lookalikeTiles(const Image& picture) {
+  const int tw = picture.width / kTileColumns, th = picture.height / kTileRows;
+  std::vector<TilePair> close;
+  const int n = kTileRows * kTileColumns;
+  for (int a = 0; a < n; ++a)
+    for (int b = a + 1; b < n; ++b) {
+      const int ax = a % kTileColumns * tw, ay = a / kTileColumns * th;
+      const int bx = b % kTileColumns * tw, by = b / kTileColumns * th;
+      long sum = 0;
+      for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+          const std::uint8_t *p = picture.at(ax + x, ay + y), *q = picture.at(bx + x, by + y);
+          for (int k = 0; k < 3; ++k) sum += std::abs(int(p[k]) - int(q[k]));
+        }
+      const double difference = static_cast<double>(sum) / (3.0 * tw * th);
+      if (difference < kLeastTileDifference) close.push_back({a, b, difference});
+    }
+  std::sort(close.begin(), close.end(),
+            [](const TilePair& l, const TilePair& r) { return l.difference < r.difference; });
+  return close;
+}
+
 void cookCompose(const fs::path& compose, const fs::path& withFigure,
                  const fs::path& backgroundOnly, const fs::path& rigsDir) {
   const Composition c = readComposition(compose);
@@ -99,7 +124,21 @@ void cookCompose(const fs::path& compose, const fs::path& withFigure,
     cairo_translate(cr, -rig.rootX, -rig.rootY);
     drawSetupPose(cr, figure, rig);
   });
-  writeJpg(withFigure, flattenOnWhite(whole), 90);
+  const Image flat = flattenOnWhite(whole);
+  const std::vector<TilePair> close = lookalikeTiles(flat);
+  if (!close.empty()) {
+    std::string pairs;
+    for (const auto& p : close) {
+      char text[64];
+      std::snprintf(text, sizeof text, " %d~%d (%.1f)", p.a, p.b, p.difference);
+      pairs += text;
+    }
+    throw std::runtime_error(compose.string() + ": " + std::to_string(close.size()) +
+                             " pairs of its 24 tiles look alike (tile~tile (mean difference), "
+                             "tiles row by row from 0):" +
+                             pairs);
+  }
+  writeJpg(withFigure, flat, 90);
 }
 
 std::vector<fs::path> composeInputs(const fs::path& compose, const fs::path& rigsDir) {
