@@ -8,9 +8,12 @@
 #include <sstream>
 
 #include "app/globals.hpp"
+#include "app/resource_folder.hpp"
 #include "app/user_settings.hpp"
+#include "app/version.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/rect.hpp"
+#include "engine/platform/executable.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/themed_scenes.hpp"
 
@@ -208,7 +211,9 @@ const char* kHelp =
     "  --size WxH                 screen size in pixels (default 960x720; 1280x720 is 16:9)\n"
     "  --fullscreen               fill the screen\n"
     "  --seed N                   seed the random generator (default: the clock)\n"
-    "  --resources DIR            the resource folder (default: resources next to the binary)\n"
+    "  --resources DIR            the resource folder (default: beside the binary, else\n"
+    "                             ../share/games/wombaloo/resources or\n"
+    "                             ../share/wombaloo/resources from the binary's folder)\n"
     "  --platform NAME            behave as on that platform (\"Android\", \"iPhone OS\", ...)\n"
     "  --platform-version V       that platform's version (\"3.1.3\", ...)\n"
     "  --simulator                the desktop simulator: development keys s (picture) and q "
@@ -226,6 +231,7 @@ const char* kHelp =
     "                             (default: $XDG_CONFIG_HOME/wombaloo/settings.json, that is\n"
     "                             ~/.config/wombaloo/settings.json; none with --headless or\n"
     "                             --automation)\n"
+    "  --version                  print the version and exit\n"
     "  F11, Alt+Enter             full screen on and off (in the window)\n"
     "  --help                     this list\n";
 
@@ -233,10 +239,7 @@ const char* kHelp =
 
 std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCode) {
   LaunchOptions o;
-  std::error_code ec;
-  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  o.engine.resources =
-      (ec ? std::filesystem::path(argv[0]).parent_path() : exe.parent_path()) / "resources";
+  bool resourcesGiven = false;
   o.engine.headless = false;
   auto fail = [&](const std::string& why) -> std::optional<LaunchOptions> {
     std::cerr << "wombaloo: " << why << "\n" << kHelp;
@@ -253,6 +256,10 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
     std::string v;
     if (arg == "--help" || arg == "-h") {
       std::cout << kHelp;
+      exitCode = 0;
+      return std::nullopt;
+    } else if (arg == "--version") {
+      std::cout << "wombaloo " << kVersion << "\n";
       exitCode = 0;
       return std::nullopt;
     } else if (arg == "--headless") {
@@ -289,6 +296,7 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
     } else if (arg == "--resources") {
       if (!value(v)) return fail("--resources wants a folder");
       o.engine.resources = v;
+      resourcesGiven = true;
     } else if (arg == "--platform") {
       if (!value(v)) return fail("--platform wants a name");
       o.engine.platformName = v;
@@ -305,6 +313,16 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
     } else {
       return fail("unknown option " + arg);
     }
+  }
+  if (!resourcesGiven) {
+    const auto candidates = resourceFolderCandidates(engine::executableFolder(argv[0]));
+    const auto found = findResourceFolder(candidates);
+    if (!found) {
+      std::cerr << "wombaloo: " << describeMissingResourceFolder(candidates) << "\n";
+      exitCode = 2;
+      return std::nullopt;
+    }
+    o.engine.resources = *found;
   }
   return o;
 }

@@ -101,6 +101,7 @@ void Engine::createScreen() {
   window_ = SDL_CreateWindow("Wombaloo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              options_.width, options_.height, flags);
   if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+  setWindowIcon();
   createWindowRenderer(gl);
   if (!renderer_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
   int w = 0, h = 0;
@@ -123,6 +124,22 @@ void Engine::createWindowRenderer(const std::optional<std::string>& gl) {
   }
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// The game's icon for the window's title bar and the task switcher, from the resource folder.
+void Engine::setWindowIcon() {
+  const std::string file = "icons/wombaloo.png";
+  if (!resources_.exists(file)) {
+    resources_.report(file, "missing");
+    return;
+  }
+  SDL_Surface* icon = IMG_Load(resources_.path(file).string().c_str());
+  if (!icon) {
+    resources_.report(file, std::string("cannot decode picture (") + IMG_GetError() + ")");
+    return;
+  }
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void Engine::destroyScreen() {

@@ -153,6 +153,7 @@ class Engine {
   void frame(double now);
   bool drawAndSave(const DrawList& list, const std::filesystem::path& file);
   void pollEvents();
+  void setWindowIcon();
   // One frame in a window: events, the clock, the frame, drawing. Answers the ms it took.
   double windowFrame(std::uint64_t start);
   void followWindowSize();  // the resize path, when the window's pixels changed
