@@ -8,6 +8,12 @@
 // `mean_ms` the mean frame; `first_time_ms` is the slowest frame of the first replay, when
 // pictures and sounds are loaded on first use. `draw_calls` and `objects` are the most that any
 // frame of the stretch drew and kept alive. The time column is the mean frame of a replay.
+//
+// The busiest of them are also measured painted ("BM_Painted/..."): each frame is rasterised
+// by SDL's software renderer into a 1280x720 target, as the window is painted where the only
+// GL runs on the CPU. Beside them the floor, one opaque 1280x720 picture painted by the same
+// renderer in the same run (`floor_ms`); `x_floor` is the mean painted frame over the floor.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -121,7 +127,38 @@ struct Moment {
   std::function<void(game::App&, int frame)> input = nullptr;
 };
 
-void measure(benchmark::State& state, const std::string& scene, const Moment& moment) {
+// The floor: one opaque full-screen picture through SDL's software renderer, in ms a frame
+// (the median of 120 frames, measured once per run).
+double floorFrameMs() {
+  static const double ms = [] {
+    constexpr int kW = 1280, kH = 720;
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    SDL_Texture* picture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kW, kH);
+    std::vector<Uint32> pixels(static_cast<std::size_t>(kW) * kH);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = 0xff000000u | static_cast<Uint32>(i * 2654435761u >> 8);
+    SDL_UpdateTexture(picture, nullptr, pixels.data(), kW * 4);
+    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
+    std::vector<double> frames;
+    for (int i = 0; i < 120; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+      SDL_RenderFlush(renderer);
+      frames.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    SDL_DestroyTexture(picture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+    std::nth_element(frames.begin(), frames.begin() + frames.size() / 2, frames.end());
+    return frames[frames.size() / 2];
+  }();
+  return ms;
+}
+
+void measure(benchmark::State& state, const std::string& scene, const Moment& moment, bool paint) {
   if (!haveResources(state)) return;
   auto app = startGame(scene);
   auto& e = app->engine();
@@ -139,7 +176,8 @@ void measure(benchmark::State& state, const std::string& scene, const Moment& mo
       if (moment.input) moment.input(*app, f);
       const auto t0 = std::chrono::steady_clock::now();
       e.advanceFrame();
-      const auto& list = e.buildDrawList();
+      if (paint) e.render();
+      const auto& list = paint ? e.lastDrawList() : e.buildDrawList();
       benchmark::DoNotOptimize(list.vertices.data());
       const auto t1 = std::chrono::steady_clock::now();
       const double s = std::chrono::duration<double>(t1 - t0).count();
@@ -172,14 +210,27 @@ void measure(benchmark::State& state, const std::string& scene, const Moment& mo
   state.counters["draw_calls"] = static_cast<double>(drawCalls);
   state.counters["vertices"] = static_cast<double>(vertices);
   state.counters["objects"] = static_cast<double>(objects);
+  if (paint) {
+    state.counters["floor_ms"] = floorFrameMs();
+    state.counters["x_floor"] = sum / frames * 1e3 / floorFrameMs();
+  }
 }
 
+// `painted`: also measured with every frame painted, as "BM_Painted/" and the rest of the name.
 void registerMoment(const std::string& name, const std::string& scene, Moment moment,
-                    int replays = 12) {
-  benchmark::RegisterBenchmark(name.c_str(),
-                               [scene, moment](benchmark::State& s) { measure(s, scene, moment); })
+                    int replays = 12, bool painted = false) {
+  benchmark::RegisterBenchmark(
+      name.c_str(), [scene, moment](benchmark::State& s) { measure(s, scene, moment, false); })
       ->UseManualTime()
       ->Iterations(replays)
+      ->Unit(benchmark::kMicrosecond);
+  if (!painted) return;
+  const std::string paintedName = "BM_Painted/" + name.substr(name.find('_') + 1);
+  benchmark::RegisterBenchmark(
+      paintedName.c_str(),
+      [scene, moment](benchmark::State& s) { measure(s, scene, moment, true); })
+      ->UseManualTime()
+      ->Iterations(3)
       ->Unit(benchmark::kMicrosecond);
 }
 
@@ -222,7 +273,8 @@ void registerThemedScenes() {
     registerMoment("BM_ThemedSceneCelebrating/scene:" + std::to_string(n), game::themedSceneName(n),
                    {.setUp = [n](game::App& app) { return placeEveryFigure(app, n); },
                     .enter = [](game::App& app) { celebrate(app, false); },
-                    .lengthMs = kCelebrationMs});
+                    .lengthMs = kCelebrationMs},
+                   12, true);
   }
 }
 
@@ -265,7 +317,8 @@ void registerOpening() {
                         run(app.engine(), 1000);
                         app.engine().scenes().gotoScene("intro", engine::Transition::fade(200));
                       },
-                  .lengthMs = 4000});
+                  .lengthMs = 4000},
+                 12, true);
 }
 
 // The game menu coming in over a themed scene.
@@ -333,7 +386,8 @@ void registerTilePuzzle() {
                         } else if (frame == 90) {
                           e.touch(engine::TouchPhase::Ended, at.x, at.y, 1);
                         }
-                      }});
+                      }},
+                 12, true);
 }
 
 // The memory game at its largest board (18 cards), one board from just before its deal: the
@@ -399,7 +453,7 @@ void registerMemory() {
     e.touch(engine::TouchPhase::Ended, p.x, p.y, 1);
   };
   // Twelve boards: the first deal of each of the four card backs decodes its picture.
-  registerMoment("BM_MemoryLargestBoard", "menujuego", moment, 12);
+  registerMoment("BM_MemoryLargestBoard", "menujuego", moment, 12, true);
 }
 
 // Every figure file of the resources, by its skeleton file (folder/name/name).

@@ -144,6 +144,7 @@ class Engine {
   // Drawing.
   void render();
   const DrawList& buildDrawList();  // without rasterising, for measurements
+  const DrawList& lastDrawList() const { return drawList_; }  // what render() last drew
   std::size_t lastDrawCalls() const { return lastDrawCalls_; }
   bool screenshot(const std::filesystem::path& file);
   bool savePicture(const Node& node, const std::filesystem::path& file);
