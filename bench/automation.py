@@ -72,7 +72,9 @@ class Game:
         args += list(extra)
         env = dict(os.environ, **(env or {}))
         env["SDL_AUDIODRIVER"] = "dummy"
-        if not window:
+        if window:
+            env.pop("SDL_VIDEODRIVER", None)
+        else:
             env["SDL_VIDEODRIVER"] = "dummy"
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, env=env, text=True, bufsize=1)

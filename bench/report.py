@@ -17,6 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import automation  # noqa: E402
+import window  # noqa: E402
 
 BEGIN = "<!-- scripts/performance: generated from here -->"
 END = "<!-- scripts/performance: generated up to here -->"
@@ -284,7 +285,73 @@ def loads_section(b):
     return lines, slowest
 
 
-def write(doc, m, b, start, cook_figures, play):
+PAINTED = [
+    ("BM_Painted/MainMenu", "main menu arriving and idling (4 s)"),
+    *[(f"BM_Painted/ThemedSceneCelebrating/scene:{n}", f"{name}: every character placed, the celebration (7 s)")
+      for n, name in enumerate(["dinosaurs", "farm", "space", "sea", "jungle", "insects",
+                                "savanna"], 1)],
+    ("BM_Painted/TilePuzzleLevel4", "tile puzzle, level 4: a tile dragged round and dropped (2 s)"),
+    ("BM_Painted/MemoryLargestBoard", "memory game, its largest board (9 s)"),
+]
+
+
+def painted_section(b):
+    rows = []
+    floor_ms = None
+    for key, what in PAINTED:
+        r = b.get(key)
+        if not r:
+            rows.append(f"| {what} | not measured | | |")
+            continue
+        floor_ms = r["floor_ms"]
+        rows.append(f"| {what} | {ms(r['mean_ms'], 2)} | {ms(r['busiest_ms'], 2)} | {r['x_floor']:.0f} |")
+    return [
+        "## Painted frames",
+        "",
+        "The same moments with every frame also rasterised by SDL's software renderer into a",
+        "1280 x 720 target (`BM_Painted/...`), as the window is painted where the only GL runs on",
+        "the CPU; beside them, in the same run, the floor: one opaque 1280 x 720 picture painted by",
+        f"the same renderer, **{ms(floor_ms, 3) if floor_ms else 'not measured'}** a frame. These",
+        "leave out showing the frame (the copy to the display), which the window figures below",
+        "include; so the multiple of the floor is larger here than in a window.",
+        "",
+        "| moment | mean painted frame | busiest painted frame | × floor |",
+        "|---|---|---|---|",
+        *rows,
+        "",
+    ]
+
+
+def window_section(w):
+    if not w:
+        return ["## In a window", "", "not measured (`--no-window`)", ""]
+    return [
+        "## In a window",
+        "",
+        "What a child's machine does, measured from outside the game (`bench/window.py`): the game",
+        f"runs in a {window.WIDTH} x {window.HEIGHT} window of an X server with no GPU (Xvfb; its",
+        "only GL is Mesa's llvmpipe, a software rasteriser), is played to each moment through the",
+        "automation protocol with every frame painted and shown at the frame rate, and while it",
+        f"holds the moment for {w['seconds']:.0f} s the script reads its CPU time (`/proc/PID/stat`),",
+        "the frames it showed (a preloaded counter of `SDL_RenderPresent`,",
+        "`bench/window/present_count.c`) and its peak resident memory (`VmHWM`). The floor is",
+        "`build/wombaloo_floor`: one opaque picture shown 60 times a second through SDL's software",
+        f"renderer, measured in the same run. The celebration is pinned to one core (core {w['core']},",
+        "`taskset`), as on an old tablet. Each moment is measured with the renderer the game picks",
+        "by itself (auto) and with the GL renderer it used before (`--renderer gpu`).",
+        "",
+        window.table(w),
+        "",
+        "Again, with public tools only: `xvfb-run -s '-screen 0 1280x720x24' build/wombaloo --size",
+        "1280x720` (add `--renderer gpu` for the GL path), then `top -p $(pidof wombaloo)` or two",
+        "reads of fields 14 and 15 of `/proc/$(pidof wombaloo)/stat` a known time apart for the CPU,",
+        "`grep VmHWM /proc/$(pidof wombaloo)/status` for the peak memory, and `--stats` for the",
+        "frames shown; `taskset -c 1` in front pins it to one core.",
+        "",
+    ]
+
+
+def write(doc, m, b, start, cook_figures, play, win=None):
     frames, worst, calls = frames_section(b)
     loads, slowest = loads_section(b)
     lines = [
@@ -310,6 +377,8 @@ def write(doc, m, b, start, cook_figures, play):
         f"| peak memory over the long play | {play['peak_kib'] / 1024:.0f} MiB | |",
         "",
         *frames,
+        *painted_section(b),
+        *window_section(win),
         *loads,
         "## Start-up",
         "",
@@ -374,6 +443,9 @@ def main():
     ap.add_argument("--full-cooks", type=int, default=1)
     ap.add_argument("--quiet-cooks", type=int, default=5)
     ap.add_argument("--bench-json", help="use these benchmark results instead of running them")
+    ap.add_argument("--window-seconds", type=float, default=8, help="how long each window moment is held")
+    ap.add_argument("--core", type=int, default=1, help="the core the celebration is pinned to")
+    ap.add_argument("--no-window", action="store_true", help="skip the measurements in a window")
     a = ap.parse_args()
 
     if a.bench_json:
@@ -388,9 +460,13 @@ def main():
     c = cook(a.build, a.source, a.full_cooks, a.quiet_cooks)
     log("playing every scene for the peak memory")
     play = long_play(a.build)
+    win = None
+    if not a.no_window:
+        log("measuring whole frames in a window")
+        win = window.measure(a.build, a.window_seconds, a.core)
     m = machine(a.build)
     doc = os.path.join(a.source, "docs", "performance.md")
-    write(doc, m, b, start, c, play)
+    write(doc, m, b, start, c, play, win)
     log("wrote", doc)
 
 

@@ -94,6 +94,7 @@ def preload_env(build, count_file, display):
 def floor(build, display, seconds, prefix=()):
     with tempfile.NamedTemporaryFile() as count:
         env = dict(os.environ, **preload_env(build, count.name, display))
+        env.pop("SDL_VIDEODRIVER", None)
         proc = subprocess.Popen([*prefix, os.path.join(build, "wombaloo_floor"), f"{WIDTH}x{HEIGHT}"],
                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
