@@ -289,6 +289,52 @@ step("the first character, dragged onto its silhouette, is placed", async () => 
   await shot("puzzle-placed.png");
 });
 
+// A hidden page is the game in the background: the game runs no frames, its clock stands still
+// and its audio context is suspended; shown again, both resume where they stopped. (Chromium
+// here never reports its own page hidden: not for a second tab, a minimised window or a page
+// frozen through the DevTools protocol, headless or on a bare X server. So the page is told
+// it is hidden as the browser would tell it: its visibility and a visibilitychange event.)
+const setHidden = (hidden) => page.evaluate((h) => {
+  if (h === null) {
+    delete document.visibilityState;
+    delete document.hidden;
+  } else {
+    Object.defineProperty(document, "visibilityState",
+                          {configurable: true, get: () => (h ? "hidden" : "visible")});
+    Object.defineProperty(document, "hidden", {configurable: true, get: () => h});
+  }
+  document.dispatchEvent(new Event("visibilitychange"));
+}, hidden);
+
+step("a hidden page holds still and falls silent, and both resume when it is shown", async () => {
+  const audio = () => page.evaluate(() => Module.SDL2.audioContext.state);
+  assert.equal(await audio(), "running");
+  assert.equal((await state()).paused, false);
+  await setHidden(true);
+  await page.waitForFunction(() => Module.SDL2.audioContext.state === "suspended", null,
+                             {timeout: PLAY_MS});
+  const away = await state();
+  assert.equal(away.paused, true);
+  for (const stream of (await ask({cmd: "sounds"})).playing)
+    assert.equal(stream.paused, true, `${stream.file} is paused`);
+  // The page's loop goes on calling; the game takes no frame for a second and a half.
+  await page.evaluate(() => new Promise((done) => setTimeout(done, 1500)));
+  const still = await state();
+  assert.equal(still.frame, away.frame, "no frames while hidden");
+  assert.equal(still.time, away.time, "the game's clock stood still");
+  assert.equal(await audio(), "suspended");
+
+  await setHidden(false);
+  await page.waitForFunction(() => Module.SDL2.audioContext.state === "running", null,
+                             {timeout: PLAY_MS});
+  await frames(3);
+  const back = await state();
+  assert.equal(back.paused, false);
+  assert.ok(back.time - away.time < 1000,
+            `the clock goes on from where it stopped (${away.time} -> ${back.time} ms)`);
+  await setHidden(null);
+});
+
 step("Escape is the back key: from a puzzle back to the main menu", async () => {
   await page.keyboard.press("Escape");
   await waitFor("the main menu again", async () => {
@@ -302,6 +348,8 @@ step("the browser's back gesture is the back key: on the main menu it asks to le
   await waitFor("the exit menu", async () => (await state()).overlay === "exitmenu");
   await frames(30);
   await shot("exit-menu.png");
+  assert.equal(findAll(await tree(), (n) => n.type === "button" && n.file === "images/brate.png").length,
+               0, "no rate button: the browser has no store");
   assert.equal(await page.evaluate(() => document.documentElement.dataset.state), "running");
 });
 
@@ -328,6 +376,19 @@ step("on any screen the content area is letterboxed: wider, squarer, and back", 
       return g.ANCHOt === visibleW && g.ALTOt === visibleH && canvas[0] === w && canvas[1] === h;
     });
   }
+});
+
+step("a phone held upright is asked to turn, and the game keeps its letterbox", async () => {
+  const turn = () => page.evaluate(() => getComputedStyle(document.getElementById("turn")).display);
+  assert.equal(await turn(), "none");
+  await page.setViewportSize({width: HEIGHT, height: WIDTH});
+  await waitFor("the upright letterbox", async () => (await state()).globals.ALTOt > 1700);
+  assert.notEqual(await turn(), "none", "the picture asking to turn the phone is shown");
+  assert.equal((await state()).globals.ANCHOt, 960, "the content area still fits the width");
+  await shot("upright.png");
+  await page.setViewportSize({width: WIDTH, height: HEIGHT});
+  await waitFor("landscape again", async () => (await state()).globals.ANCHOt === 1280);
+  assert.equal(await turn(), "none");
 });
 
 step("leaving from the exit menu ends the game, and a tap starts it afresh", async () => {

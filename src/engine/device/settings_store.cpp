@@ -77,9 +77,10 @@ std::optional<std::string> SettingsStore::read(std::string& why) const {
 #ifdef __EMSCRIPTEN__
     const int length = EM_ASM_INT(
         {
+          // (== rather than ===: clang-format would split the latter.)
           try {
             const v = localStorage.getItem(UTF8ToString($0));
-            return v == = null ? -1 : lengthBytesUTF8(v);
+            return v == null ? -1 : lengthBytesUTF8(v);
           } catch (e) {
             return -2;
           }
