@@ -232,8 +232,8 @@ const char* kHelp =
     "                             ~/.config/wombaloo/settings.json; none with --headless or\n"
     "                             --automation)\n"
     "  --version                  print the version and exit\n"
-    "  F11, Alt+Enter             full screen on and off (in the window)\n"
-    "  --help                     this list\n";
+    "  --help                     this list\n"
+    "Keys: Escape is the back key; F11 or Alt+Enter turns full screen on and off.\n";
 
 }  // namespace
 

@@ -350,6 +350,15 @@ step("the browser's back gesture is the back key: on the main menu it asks to le
   await shot("exit-menu.png");
   assert.equal(findAll(await tree(), (n) => n.type === "button" && n.file === "images/brate.png").length,
                0, "no rate button: the browser has no store");
+  // The music switch, off and on again: each choice is kept in the page's localStorage.
+  const kept = () => page.evaluate(() => JSON.parse(localStorage.getItem("wombaloo.settings")));
+  for (const on of [false, true]) {
+    const music = findAll(await tree(), (n) => n.type === "button" && n.file === "images/bmusica.png")[0];
+    assert.ok(music, "the exit menu has its music switch");
+    await tap(centre(music.bounds));
+    assert.equal((await kept()).music, on, `music ${on ? "on" : "off"} is kept`);
+  }
+  assert.equal((await state()).overlay, "exitmenu", "the switches keep the menu open");
   assert.equal(await page.evaluate(() => document.documentElement.dataset.state), "running");
 });
 
@@ -437,6 +446,18 @@ step("with ?timer the frames come from a timer, and the game runs as well", asyn
   const s = await state();
   assert.equal(s.scene, "kivarn", "the opening plays");
   assert.ok(s.time > 0);
+});
+
+step("settings kept in localStorage reach the next visit", async () => {
+  await page.evaluate(() => localStorage.setItem("wombaloo.settings", JSON.stringify({effects: false})));
+  await page.goto(`${server.url}?seed=${SEED}`, {waitUntil: "load", timeout: LOAD_MS});
+  await page.waitForSelector("html[data-state=ready]", {timeout: LOAD_MS});
+  await page.tap("#play");
+  // The word mark's sound starts, silent: the effects switch was found off.
+  const effect = await waitFor("the word mark's sound", async () =>
+    (await ask({cmd: "sounds"})).events.find((e) => !e.stream));
+  assert.equal(effect.silent, true, `${effect.file} starts silent`);
+  await page.evaluate(() => localStorage.removeItem("wombaloo.settings"));
 });
 
 step("the manifest makes it an app: full screen, landscape, with icons", async () => {
