@@ -24,6 +24,7 @@ constexpr float kLetterPitch = 40;
 const char* const kGoSound = "mp3/soundgo.mp3";
 const char* const kMusic = "mp3/intro.mp3";
 const char* const kTitle = "WOMBALOO";
+const char* const kTitleFont = "title.otf";  // monospaced: its letters suit the fixed pitch
 
 class Intro : public engine::Scene {
  public:
@@ -152,7 +153,7 @@ class Intro : public engine::Scene {
     const int n = static_cast<int>(std::string(kTitle).size());
     for (int i = 1; i <= n; ++i) {
       const float x = ANCHO / 2 - (n / 2.0f) * kLetterPitch + kLetterPitch * (i - 0.5f);
-      auto letter = engine().newText(*title, std::string(1, kTitle[i - 1]), mfont, 70, x, 0);
+      auto letter = engine().newText(*title, std::string(1, kTitle[i - 1]), kTitleFont, 70, x, 0);
       letter->color = titleColor();
       from(letter,
            {.values = {{TweenProp::XScale, 0.1f}, {TweenProp::YScale, 0.1f}, {TweenProp::Alpha, 0}},

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -110,6 +109,7 @@ TEST_F(ArtTree, EverySourceKindGetsItsJobAndOutputs) {
       {"sc/title", {"sc/title.atlas", "sc/title.json", "sc/title.png"}},
       {"sc/puzzle1.jpg", {"sc/puzzle1.jpg", "sc/puzzle1b.jpg"}},
       {"font.otf", {"font.otf"}},
+      {"title.otf", {"title.otf"}},
       {"contact-sheet.png", {"<review>"}},
   };
   EXPECT_EQ(outputs, expected);
@@ -120,7 +120,7 @@ TEST_F(ArtTree, CookingTwiceGivesTheSameBytes) {
   auto report = cook::runJobs(cook::artJobs(paths_), paths_, 2, log, errors);
   ASSERT_TRUE(report.failures.empty()) << errors.str();
   const auto first = snapshot();
-  EXPECT_EQ(first.size(), 13u);
+  EXPECT_EQ(first.size(), 14u);
   fs::remove_all(paths_.out);
   fs::remove_all(paths_.work);
   report = cook::runJobs(cook::artJobs(paths_), paths_, 2, log, errors);

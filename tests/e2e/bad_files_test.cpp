@@ -10,9 +10,9 @@
 //   pictures of each scene together, played through every picture of the scene;
 // - the other pictures of each scene folder together, on a short visit to the scene;
 // - the memory figures of each scene together, on one board (the figures it deals);
-// - the opening's pictures, sounds and the font; the game menu's pictures; the scenes'
-//   buttons; the celebration's balloons, sparkles and sounds; the tile puzzle's and the memory
-//   game's pictures and sounds; each scene's music and its figures' voices: each group
+// - the opening's pictures, sounds and the title's font; the game menu's pictures and font;
+//   the scenes' buttons; the celebration's balloons, sparkles and sounds; the tile puzzle's and the
+//   memory game's pictures and sounds; each scene's music and its figures' voices: each group
 //   together, on a road that uses all of it (the memory game's chance sounds: at most once);
 // - broken files: a picture, a tile-puzzle picture, a sound, an atlas and a skeleton, cut
 //   short and replaced by garbage.
@@ -158,7 +158,7 @@ std::vector<BadCase> allCases() {
              "images/marco_opciones.png", "images/tucan.png", "images/abeja.png",
              "images/bclose.png", "images/bclosep.png", "images/bexit.png", "images/bexitp.png",
              "images/brate.png", "images/bratep.png", "images/bmusica.png", "images/bsonido.png",
-             "font.otf"}),
+             "title.otf"}),
        Road::Opening});
   cases.push_back({"opening_sounds",
                    {"mp3/logokivarn.mp3", "mp3/trex.mp3", "mp3/wombaloo.mp3", "mp3/intro.mp3",
@@ -166,7 +166,7 @@ std::vector<BadCase> allCases() {
                    Road::Opening});
   cases.push_back({"game_menu_images",
                    {"images/fondo.png", "images/bpuzzles.png", "images/bmemoria.png",
-                    "images/bhome.png", "images/bhomep.png", "images/bplay.png"},
+                    "images/bhome.png", "images/bhomep.png", "images/bplay.png", "font.otf"},
                    Road::GameMenu});
   cases.push_back(
       {"scene_buttons_and_arrival",

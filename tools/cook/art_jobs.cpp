@@ -1,6 +1,7 @@
 // Lists the art jobs: walks assets/ and gives every source its job by the kind its name shows.
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "cook/contact_sheet.hpp"
 #include "cook/figure.hpp"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr const char* kArtVersion = "art 3";
 const fs::path kFont = "/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf";
+// The main menu's title letters stand at a fixed pitch: a monospaced face keeps them even.
+const fs::path kTitleFont =
+    "/usr/share/fonts/opentype/fantasque-sans/Normal/OTF/FantasqueSansMono-Bold.otf";
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -108,15 +112,19 @@ std::vector<Job> artJobs(const Paths& paths) {
   Walker w{paths, paths.assets / "rigs", {}, {}};
   w.walk(paths.assets);
 
-  const fs::path font = paths.out / "font.otf";
-  w.add("font.otf", {kFont}, {"font.otf"}, [font] {
-    std::error_code ec;
-    if (!fs::exists(kFont))
-      throw std::runtime_error(kFont.string() +
-                               ": not installed (Debian package fonts-comic-neue)");
-    fs::copy_file(kFont, font, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw std::runtime_error(font.string() + ": cannot be written: " + ec.message());
-  });
+  for (const auto& [file, source, package] :
+       {std::tuple{"font.otf", kFont, "fonts-comic-neue"},
+        std::tuple{"title.otf", kTitleFont, "fonts-fantasque-sans"}}) {
+    const fs::path out = paths.out / file, from = source;
+    const std::string debian = package;
+    w.add(file, {from}, {file}, [out, from, debian] {
+      std::error_code ec;
+      if (!fs::exists(from))
+        throw std::runtime_error(from.string() + ": not installed (Debian package " + debian + ")");
+      fs::copy_file(from, out, fs::copy_options::overwrite_existing, ec);
+      if (ec) throw std::runtime_error(out.string() + ": cannot be written: " + ec.message());
+    });
+  }
 
   if (!paths.review.empty()) {
     std::vector<fs::path> inputs;
