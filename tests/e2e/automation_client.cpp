@@ -249,7 +249,8 @@ void AutomationClient::backgroundAt(double at, double awayMs) {
 }
 
 void AutomationClient::stayInBackground(double awayMs) {
-  for (auto& e : takeSounds()["events"]) heldEvents_.push_back(e);
+  const json sounds = takeSounds();  // kept: a loop over a part of a temporary reads freed memory
+  for (const auto& e : sounds["events"]) heldEvents_.push_back(e);
   const json before = state();
   const json screen = tree();
   const json away = ask({{"cmd", "app"}, {"event", "background"}});
