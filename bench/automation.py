@@ -257,6 +257,9 @@ class Game:
     def choose_level(self, level):
         if not self.wait_scene("mosaicos", 3000) or not self.wait_overlay("seleclevel", 2000):
             raise PlayError("no level selector")
+        # A child taps what it sees: the selector once its fade-in is over (at its first frame
+        # it is still clear and takes no touch).
+        self.until(lambda: not self.state()["transition"], 1000)
         found = self.find("overlay", lambda n: n["type"] == "button" and props(n).get("id") == level)
         if not found:
             raise PlayError(f"no level {level}")
