@@ -2,6 +2,7 @@
 // the selector, tiles dragged home one by one until the picture is whole, then the picture's
 // character, and the next picture.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -411,7 +412,8 @@ TEST_F(MosaicosTest, EachVisitTakesTheChosenScenesPictures) {
 // A resource folder whose scene 1 has only its third picture.
 fs::path resourcesWithOnlyPicture3() {
   const fs::path from = WOMBALOO_RESOURCES;
-  const fs::path to = fs::temp_directory_path() / "wombaloo_mosaicos_missing";
+  const fs::path to =
+      fs::temp_directory_path() / ("wombaloo_mosaicos_missing_" + std::to_string(getpid()));
   fs::remove_all(to);
   fs::create_directories(to / "escena1");
   for (const auto& entry : fs::directory_iterator(from))

@@ -3,6 +3,7 @@
 // coming back.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -278,10 +279,14 @@ TEST_F(ParejasTest, EveryFourthBoardIsCelebratedAcrossVisits) {
 
 // The screen's pixels as they are drawn now.
 std::vector<Uint32> screenPixels(GameHarness& h) {
-  const fs::path file = fs::temp_directory_path() / "wombaloo_parejas_screen.png";
+  // One file per process: other builds may run this test at the same moment.
+  const fs::path file =
+      fs::temp_directory_path() / ("wombaloo_parejas_screen_" + std::to_string(getpid()) + ".png");
   std::vector<Uint32> pixels;
   if (!h.engine().screenshot(file)) return pixels;
   SDL_Surface* loaded = IMG_Load(file.string().c_str());
+  std::error_code ignored;
+  fs::remove(file, ignored);
   if (!loaded) return pixels;
   SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);
@@ -446,7 +451,8 @@ TEST_F(ParejasTest, LeavingMidTurnGivesAFreshBoardOnReturn) {
 // A resource folder without the figures and without the card backs.
 fs::path resourcesWithoutCards() {
   const fs::path from = WOMBALOO_RESOURCES;
-  const fs::path to = fs::temp_directory_path() / "wombaloo_parejas_missing";
+  const fs::path to =
+      fs::temp_directory_path() / ("wombaloo_parejas_missing_" + std::to_string(getpid()));
   fs::remove_all(to);
   fs::create_directories(to / "images");
   for (const auto& entry : fs::directory_iterator(from)) {

@@ -1,6 +1,7 @@
 // Playing the silhouette puzzles through touches on the virtual clock: arrivals, drags, snaps,
 // replays, the celebration and leaving in the middle of a game.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -336,7 +337,8 @@ TEST(PuzzleOrder, TheOrderIsDrawnAgainOnEveryVisit) {
 namespace {
 
 TEST(PuzzleRobustness, MissingFiguresAreReportedAndTheSceneGoesOnWithoutThem) {
-  const auto empty = std::filesystem::temp_directory_path() / "wombaloo-puzzle-no-resources";
+  const auto empty = std::filesystem::temp_directory_path() /
+                     ("wombaloo-puzzle-no-resources-" + std::to_string(getpid()));
   std::filesystem::create_directories(empty);
   auto o = puzzle_test::options(3, 1280, 720);
   o.resources = empty.string();
