@@ -17,7 +17,6 @@
 namespace engine {
 
 namespace {
-Engine* gCurrent = nullptr;
 
 std::string keyName(SDL_Keycode key) {
   if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
@@ -27,17 +26,11 @@ std::string keyName(SDL_Keycode key) {
 }
 }  // namespace
 
-Engine& Engine::current() {
-  if (!gCurrent) throw std::logic_error("no engine running");
-  return *gCurrent;
-}
-
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
       clock_(options_.framesPerSecond),
       stage_(std::make_shared<Group>()),
       resources_(options_.resources) {
-  gCurrent = this;
   if (options_.headless) {
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -75,7 +68,6 @@ Engine::~Engine() {
   TTF_Quit();
   IMG_Quit();
   SDL_Quit();
-  if (gCurrent == this) gCurrent = nullptr;
 }
 
 void Engine::createScreen() {

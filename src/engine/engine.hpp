@@ -83,9 +83,6 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine of this process (the game has exactly one at a time).
-  static Engine& current();
-
   const EngineOptions& options() const { return options_; }
   Clock& clock() { return clock_; }
   double now() const { return clock_.now(); }

@@ -4,47 +4,40 @@
 
 namespace game {
 
-std::optional<CharacterRecord> loadCharacter(engine::Group& parent, const std::string& folder,
-                                             const std::string& name, float x, float y,
-                                             float xScale, float yScale,
-                                             const std::string& animation, float speed,
+std::optional<CharacterRecord> loadCharacter(engine::Engine& e, engine::Group& parent,
+                                             const CharacterSpec& figure,
                                              const CharacterVariant& variant,
-                                             const RecordList& list, const std::string& skin) {
-  auto& e = engine::Engine::current();
-  // 1-3. The three files, then a skeleton drawn into a new display group.
-  const std::string base =
-      variant.layout == FileLayout::Nested ? folder + "/" + name + "/" + name : folder + "/" + name;
-  auto figure = engine::Figure::load(e, base + ".atlas", base + ".png", base + ".json", name);
-  if (!figure) return std::nullopt;
-  // 4. The size and mirroring live in the skeleton; its y-up world turns y-down on screen.
-  figure->setScale(xScale, -yScale);
-  // 5, 6. Placed, with its speed factor, above what the parent holds.
-  auto& group = *figure->group();
-  group.x = x;
-  group.y = y;
-  figure->animSpeed = speed;
-  parent.insert(figure->group());
-  // 7. Skin.
-  if (!skin.empty() && !figure->setSkin(skin))
-    e.resources().report(base + ".json", "no skin named " + skin);
-  // 8. Mixes: half a second between any two animations.
-  figure->setDefaultMix(0.5f);
-  // 9, 10. Hidden until the driver first moves it; named for its sound.
+                                             const RecordList& list) {
+  const std::string& name = figure.name;
+  const std::string base = variant.layout == FileLayout::Nested
+                               ? figure.folder + "/" + name + "/" + name
+                               : figure.folder + "/" + name;
+  auto skeleton = engine::Figure::load(e, base + ".atlas", base + ".png", base + ".json", name);
+  if (!skeleton) return std::nullopt;
+  // Size and mirroring live in the skeleton, so the scenes may tween the group's own scale.
+  skeleton->setScale(figure.xScale, -figure.yScale);
+  auto& group = *skeleton->group();
+  group.x = figure.x;
+  group.y = figure.y;
+  skeleton->animSpeed = figure.speed;
+  parent.insert(skeleton->group());
+  if (!figure.skin.empty() && !skeleton->setSkin(figure.skin))
+    e.resources().report(base + ".json", "no skin named " + figure.skin);
+  skeleton->setDefaultMix(0.5f);
+  // Hidden until the driver first moves it, so it never shows in its setup pose.
   if (variant.hiddenUntilFirstFrame) group.visible = false;
-  group.set("name", name);
-  // 11. Idle and action blend into each other, except for the bush.
+  group.set("name", name);  // the scenes find its sound by it
+  // The bush never acts: it gets no blend between idle and action.
   if (name != "arbusto" && variant.actionMix > 0) {
-    figure->setMix("reposo", "accion", variant.actionMix);
-    figure->setMix("accion", "reposo", variant.actionMix);
+    skeleton->setMix("reposo", "accion", variant.actionMix);
+    skeleton->setMix("accion", "reposo", variant.actionMix);
   }
-  // 12. The starting animation loops.
-  if (!figure->setAnimation(0, animation, true))
-    e.resources().report(base + ".json", "no animation named " + animation);
-  // 13. Its place in the scene's record list.
+  if (!skeleton->setAnimation(0, figure.animation, true))
+    e.resources().report(base + ".json", "no animation named " + figure.animation);
   group.set("numSke", static_cast<double>(list.size() + 1));
-  figure->apply();
-  figure->updateWorldTransform();
-  return CharacterRecord{figure};
+  skeleton->apply();
+  skeleton->updateWorldTransform();
+  return CharacterRecord{skeleton};
 }
 
 void CharacterDriver::update(RecordList& records, double nowMs) {

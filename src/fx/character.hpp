@@ -12,6 +12,10 @@
 #include "engine/display/mesh.hpp"
 #include "engine/skeleton/figure.hpp"
 
+namespace engine {
+class Engine;
+}
+
 namespace game {
 
 enum class FileLayout {
@@ -34,16 +38,26 @@ struct CharacterRecord {
 
 using RecordList = std::vector<CharacterRecord>;
 
-// Loads figure `name` from `folder` into `parent` at (x, y), with the skeleton's scale
-// (xScale, -yScale), starting `animation` looping at speed factor `speed`. `numSke` is the
-// list's length plus one: append the record at once. nullopt when the files are missing or bad
-// (reported on stderr); the game goes on without that figure.
-std::optional<CharacterRecord> loadCharacter(engine::Group& parent, const std::string& folder,
-                                             const std::string& name, float x, float y,
-                                             float xScale, float yScale,
-                                             const std::string& animation, float speed,
+// One figure to load, by name: `loadCharacter(engine, view, {.folder = "escena1", .name =
+// "trex", .x = 480, .y = 360}, variant, records)`.
+struct CharacterSpec {
+  std::string folder;                // F: the figure's files are F/N/N.* or, flat, F/N.*
+  std::string name;                  // N, also the name of its sound
+  float x = 0, y = 0;                // where its root stands in the parent
+  float xScale = 1, yScale = 1;      // the skeleton's size; a negative xScale mirrors it
+  std::string animation = "reposo";  // the starting animation, looping
+  float speed = 1;                   // the speed factor animSpeed
+  std::string skin;                  // empty: the default skin
+};
+
+// Loads `figure` into `parent`, above what it holds, with the skeleton's scale (xScale,
+// -yScale): its y-up world turns y-down on screen. `numSke` is the list's length plus one:
+// append the record at once. nullopt when the files are missing or bad (reported on stderr);
+// the game goes on without that figure.
+std::optional<CharacterRecord> loadCharacter(engine::Engine& engine, engine::Group& parent,
+                                             const CharacterSpec& figure,
                                              const CharacterVariant& variant,
-                                             const RecordList& list, const std::string& skin = {});
+                                             const RecordList& list);
 
 // The per-frame driver of one scene. It keeps the time of the last frame it handled (0 before
 // the first), which outlives the scene's visits.

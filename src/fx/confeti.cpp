@@ -28,10 +28,9 @@ void paint(Shape& shape, const engine::Color& fill) {
 
 }  // namespace
 
-void emitconfeti(engine::Group& group, double x, double y, double startSpread, double travel,
-                 double lowestDirection, double highestDirection, double startAlpha,
+void emitconfeti(engine::Engine& eng, engine::Group& group, double x, double y, double startSpread,
+                 double travel, double lowestDirection, double highestDirection, double startAlpha,
                  double endAlpha, double finalRotation, double scale, double durationMs) {
-  auto& eng = engine::Engine::current();
   auto& rnd = engine::random();
   // 1-3. Direction, start distance, start and end points along that direction.
   const double theta = rnd.between(lowestDirection, highestDirection) * kPi / 180.0;

@@ -4,10 +4,15 @@
 
 #include "engine/display/node.hpp"
 
+namespace engine {
+class Engine;
+}
+
 namespace game {
 
-void emitconfeti(engine::Group& group, double x, double y, double startSpread, double travel,
-                 double lowestDirection, double highestDirection, double startAlpha,
-                 double endAlpha, double finalRotation, double scale, double durationMs);
+void emitconfeti(engine::Engine& engine, engine::Group& group, double x, double y,
+                 double startSpread, double travel, double lowestDirection, double highestDirection,
+                 double startAlpha, double endAlpha, double finalRotation, double scale,
+                 double durationMs);
 
 }  // namespace game

@@ -12,9 +12,8 @@ EmitterRecord createEmitter(double radiusRange, double particleRotation, double 
           initAlpha,   endAlpha,         particleDuration};
 }
 
-void emit(const EmitterRecord& e, engine::Group& group, double x, double y,
+void emit(engine::Engine& eng, const EmitterRecord& e, engine::Group& group, double x, double y,
           const std::string& image) {
-  auto& eng = engine::Engine::current();
   auto& rnd = engine::random();
   const double r = e.radiusRange;
   // 1, 2. Start near the point, end anywhere in the square of side 2R around it.

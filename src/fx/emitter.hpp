@@ -7,6 +7,10 @@
 
 #include "engine/display/node.hpp"
 
+namespace engine {
+class Engine;
+}
+
 namespace game {
 
 struct EmitterRecord {
@@ -22,7 +26,7 @@ EmitterRecord createEmitter(double radiusRange, double particleRotation, double 
                             double particleDuration);
 
 // One particle of `image` into `group`, emitted from (x, y) in the group's coordinates.
-void emit(const EmitterRecord& emitter, engine::Group& group, double x, double y,
-          const std::string& image);
+void emit(engine::Engine& engine, const EmitterRecord& emitter, engine::Group& group, double x,
+          double y, const std::string& image);
 
 }  // namespace game

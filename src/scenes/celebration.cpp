@@ -79,7 +79,8 @@ class Celebration : public engine::Scene {
       const auto sparkle = createEmitter(30, 720, 0.1, 0.5, 0.8, 0, 2000);
       const int x = r.between(1, ANCHOt) + static_cast<int>(LEFT);
       const int y = r.between(1, ALTO);
-      emit(sparkle, *this->view(), x, y, "brillo" + std::to_string(r.between(1, 4)) + ".png");
+      emit(this->engine(), sparkle, *this->view(), x, y,
+           "brillo" + std::to_string(r.between(1, 4)) + ".png");
     });
 
     // 6. Confetti from above the visible top edge.
@@ -88,7 +89,8 @@ class Celebration : public engine::Scene {
       const int x = r.between(1, ANCHOt) + static_cast<int>(LEFT);
       const int rotation = r.between(-100, 300);
       const double scale = r.between(3, 5) / 10.0;
-      emitconfeti(*this->view(), x, TOP - 100, 0, ALTO, 70, 110, 1, 0.6, rotation, scale, 3000);
+      emitconfeti(this->engine(), *this->view(), x, TOP - 100, 0, ALTO, 70, 110, 1, 0.6, rotation,
+                  scale, 3000);
     });
 
     // 7. The overlay closes itself.

@@ -45,9 +45,14 @@ class Intro : public engine::Scene {
     const CharacterVariant menu{FileLayout::Nested, true, 0.4f};
     for (int n = 1; n <= nJuegos; ++n) {
       for (const SlotCharacter& c : themedScene(n).slot) {
-        if (auto record =
-                loadCharacter(*slots_[n - 1], themedSceneFolder(n), std::string(c.name), c.dx, c.dy,
-                              c.xScale, c.yScale, "reposo", 1, menu, records_))
+        if (auto record = loadCharacter(engine(), *slots_[n - 1],
+                                        {.folder = themedSceneFolder(n),
+                                         .name = std::string(c.name),
+                                         .x = c.dx,
+                                         .y = c.dy,
+                                         .xScale = c.xScale,
+                                         .yScale = c.yScale},
+                                        menu, records_))
           records_.push_back(*record);
       }
     }

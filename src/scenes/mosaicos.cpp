@@ -377,8 +377,16 @@ class Mosaicos : public engine::Scene {
 
     // 2. The character at the centre, its action looping at half speed.
     const std::string& name = characters_[k_ - 1];
-    auto record = loadCharacter(*view(), folder_, name, ANCHO / 2, ALTO / 2, 1.3f, 1.3f, "accion",
-                                0.5f, CharacterVariant{}, records_);
+    auto record = loadCharacter(engine(), *view(),
+                                {.folder = folder_,
+                                 .name = name,
+                                 .x = ANCHO / 2,
+                                 .y = ALTO / 2,
+                                 .xScale = 1.3f,
+                                 .yScale = 1.3f,
+                                 .animation = "accion",
+                                 .speed = 0.5f},
+                                CharacterVariant{}, records_);
     if (record) {
       records_.push_back(*record);
       frameListener_ =

@@ -361,7 +361,7 @@ class Parejas : public engine::Scene {
     effects->toFront();
     const auto sparkle = createEmitter(150, 360, 0.4, 0.7, 0.8, 0, 1200);
     for (int i = 0; i < 12; ++i)
-      emit(sparkle, *effects, card.x, card.y,
+      emit(engine(), sparkle, *effects, card.x, card.y,
            "particle" + std::to_string(engine::random().between(0, 7)) + ".png");
   }
 
@@ -373,11 +373,11 @@ class Parejas : public engine::Scene {
       const int n = rnd.between(0, 4);
       int x = rnd.between(1, ANCHO);
       int y = rnd.between(1, ALTO);
-      emit(sparkle, *view(), x, y, "particle" + std::to_string(n) + ".png");
+      emit(engine(), sparkle, *view(), x, y, "particle" + std::to_string(n) + ".png");
       const int m = rnd.between(1, 3);
       x = rnd.between(1, ANCHO);
       y = rnd.between(1, ALTO);
-      emit(sparkle, *view(), x, y, "brillo" + std::to_string(m) + ".png");
+      emit(engine(), sparkle, *view(), x, y, "brillo" + std::to_string(m) + ".png");
     }
   }
 

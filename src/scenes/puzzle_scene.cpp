@@ -143,8 +143,10 @@ class PuzzleScene : public engine::Scene {
     const PuzzleCharacter& c = data_.characters[k - 1];
 
     // 3. Its figure at the arrival point.
-    auto record = loadCharacter(*view(), data_.folder, c.name, data_.arrivalX, data_.arrivalY, 1, 1,
-                                "reposo", 1, variant_, records_);
+    auto record = loadCharacter(
+        engine(), *view(),
+        {.folder = data_.folder, .name = c.name, .x = data_.arrivalX, .y = data_.arrivalY},
+        variant_, records_);
     if (!record) {
       // Without its figure it cannot be placed: go on to the next one rather than stall.
       std::cerr << "wombaloo: " << name() << ": no figure for \"" << c.name
@@ -298,7 +300,7 @@ class PuzzleScene : public engine::Scene {
     const auto stars = createEmitter(20, rnd.between(1, 720), 0.1, 0.6, 1, 0, 1000);
     for (int i = 1; i <= 30; ++i) {
       const double r = 10 + 2 * i;
-      emit(stars, *view(), x + r * std::sin(12.0 * i), y + r * std::cos(12.0 * i),
+      emit(engine(), stars, *view(), x + r * std::sin(12.0 * i), y + r * std::cos(12.0 * i),
            "brillo" + std::to_string(rnd.between(1, 3)) + ".png");
     }
   }

@@ -54,8 +54,16 @@ void Scenery::build(engine::Scene& scene, engine::Group& view, int n, const std:
         break;
       }
       case SceneryKind::Skeleton: {
-        auto record = loadCharacter(view, folder, layer.file, layer.x.at(), layer.y, layer.xScale,
-                                    layer.yScale, layer.animation, layer.speed, variant, records);
+        auto record = loadCharacter(e, view,
+                                    {.folder = folder,
+                                     .name = layer.file,
+                                     .x = layer.x.at(),
+                                     .y = layer.y,
+                                     .xScale = layer.xScale,
+                                     .yScale = layer.yScale,
+                                     .animation = layer.animation,
+                                     .speed = layer.speed},
+                                    variant, records);
         if (record) records.push_back(*record);
         break;
       }

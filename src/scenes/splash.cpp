@@ -17,7 +17,12 @@ class Splash : public engine::Scene {
     records_.clear();
     // The title's files lie directly in its folder; it shows at once and keeps its speed.
     const CharacterVariant title{FileLayout::Flat, false, 0};
-    if (auto record = loadCharacter(view, "splash", "splash", ANCHO / 2, 425, 1, 1, "animation", 1,
+    if (auto record = loadCharacter(engine(), view,
+                                    {.folder = "splash",
+                                     .name = "splash",
+                                     .x = ANCHO / 2,
+                                     .y = 425,
+                                     .animation = "animation"},
                                     title, records_))
       records_.push_back(*record);
   }

@@ -17,8 +17,15 @@ struct CharacterTest : ::testing::Test {
   void SetUp() override { h.engine().stage().insert(parent); }
   std::optional<game::CharacterRecord> load(const std::string& name, float xs = 1, float ys = 1,
                                             float speed = 1, CharacterVariant v = {}) {
-    auto r =
-        game::loadCharacter(*parent, "scene", name, 100, 200, xs, ys, "reposo", speed, v, list);
+    auto r = game::loadCharacter(h.engine(), *parent,
+                                 {.folder = "scene",
+                                  .name = name,
+                                  .x = 100,
+                                  .y = 200,
+                                  .xScale = xs,
+                                  .yScale = ys,
+                                  .speed = speed},
+                                 v, list);
     if (r) list.push_back(*r);
     return r;
   }
@@ -56,7 +63,8 @@ TEST_F(CharacterTest, MixesAreSetExceptForTheBush) {
 }
 
 TEST_F(CharacterTest, FlatLayoutAndMissingFilesAnswerNothing) {
-  auto flat = game::loadCharacter(*parent, "scene", "flat", 0, 0, 1, 1, "animation", 1,
+  auto flat = game::loadCharacter(h.engine(), *parent,
+                                  {.folder = "scene", .name = "flat", .animation = "animation"},
                                   {FileLayout::Flat, false, 0}, list);
   ASSERT_TRUE(flat);
   EXPECT_TRUE(flat->group().visible) << "the title is visible at once";

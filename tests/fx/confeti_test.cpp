@@ -23,7 +23,7 @@ TEST_F(ConfettiTest, FallsAlongItsDirectionTumblingAndIsGoneAfterItsDuration) {
   engine::random().seed(4);
   int circles = 0, rects = 0, squares = 0;
   for (int i = 0; i < 400; ++i)
-    game::emitconfeti(*group, 300.5, -100, 0, 720, 70, 110, 1, 0.6, 200, 0.4, 3000);
+    game::emitconfeti(h.engine(), *group, 300.5, -100, 0, 720, 70, 110, 1, 0.6, 200, 0.4, 3000);
   for (const auto& c : group->children()) {
     // Spread 0: every piece starts exactly on the launch point.
     EXPECT_FLOAT_EQ(c->x, 300.5f);
@@ -57,9 +57,9 @@ TEST_F(ConfettiTest, FallsAlongItsDirectionTumblingAndIsGoneAfterItsDuration) {
 }
 
 TEST_F(ConfettiTest, EqualDirectionsFlyParallelAndZeroTravelStaysPut) {
-  game::emitconfeti(*group, 0, 0, 0, 100, 90, 90, 1, 0, 0, 1, 1000);
-  game::emitconfeti(*group, 50, 10, 0, 100, 90, 90, 1, 0, 0, 1, 1000);
-  game::emitconfeti(*group, 7, 7, 0, 0, 0, 360, 1, 0, 0, 1, 1000);
+  game::emitconfeti(h.engine(), *group, 0, 0, 0, 100, 90, 90, 1, 0, 0, 1, 1000);
+  game::emitconfeti(h.engine(), *group, 50, 10, 0, 100, 90, 90, 1, 0, 0, 1, 1000);
+  game::emitconfeti(h.engine(), *group, 7, 7, 0, 0, 0, 360, 1, 0, 0, 1, 1000);
   h.advance(975);
   ASSERT_EQ(group->numChildren(), 3);
   auto a = group->children()[0], b = group->children()[1], still = group->children()[2];

@@ -31,7 +31,7 @@ TEST_F(EmitterTest, StartAndEndPointsAreWholeAndInTheirSquares) {
   engine::random().seed(11);
   const auto record = game::createEmitter(20, 720, 0.1, 0.6, 1, 0, 1000);
   const double x = 100.37, y = 200.81;  // the ring of stars passes fractional points
-  for (int i = 0; i < 200; ++i) game::emit(record, *group, x, y, "brillo1.png");
+  for (int i = 0; i < 200; ++i) game::emit(h.engine(), record, *group, x, y, "brillo1.png");
   ASSERT_EQ(group->numChildren(), 200);
   for (auto* p : particles()) {
     EXPECT_TRUE(whole(p->x) && whole(p->y));
@@ -61,7 +61,7 @@ TEST_F(EmitterTest, StartAndEndPointsAreWholeAndInTheirSquares) {
 TEST_F(EmitterTest, ZeroReachStaysOnTheTruncatedPointAndOneDegreeTurnsExactlyOne) {
   if (!h.engine().resources().exists("brillo1.png")) GTEST_SKIP() << "no cooked resources";
   const auto record = game::createEmitter(0, 1, 0.2, 0.8, 1, 0, 500);
-  game::emit(record, *group, 10.9, -3.7, "brillo1.png");
+  game::emit(h.engine(), record, *group, 10.9, -3.7, "brillo1.png");
   h.advance(480);
   auto* p = particles().at(0);
   EXPECT_FLOAT_EQ(p->x, 10);
@@ -71,10 +71,10 @@ TEST_F(EmitterTest, ZeroReachStaysOnTheTruncatedPointAndOneDegreeTurnsExactlyOne
 
 TEST_F(EmitterTest, MissingPictureMakesNoParticleAndADestroyedGroupEndsTheFlights) {
   const auto record = game::createEmitter(20, 10, 1, 1, 1, 0, 1000);
-  game::emit(record, *group, 0, 0, "no/such.png");
+  game::emit(h.engine(), record, *group, 0, 0, "no/such.png");
   EXPECT_EQ(group->numChildren(), 0);
   if (!h.engine().resources().exists("brillo1.png")) return;
-  for (int i = 0; i < 30; ++i) game::emit(record, *group, 0, 0, "brillo1.png");
+  for (int i = 0; i < 30; ++i) game::emit(h.engine(), record, *group, 0, 0, "brillo1.png");
   h.advance(100);
   group->removeSelf();
   group.reset();

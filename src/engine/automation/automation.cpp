@@ -30,7 +30,7 @@ std::string text(const json& request, const char* key) {
   return request[key].get<std::string>();
 }
 
-json describeNode(const Node& node, const Affine& parentWorld) {
+json describeNode(const Node& node, const Affine& parentWorld, double nowMs) {
   const Affine world = parentWorld * node.localTransform();
   json j;
   j["type"] = node.typeName();
@@ -52,13 +52,13 @@ json describeNode(const Node& node, const Affine& parentWorld) {
     j["props"] = props;
   }
   Fields fields;
-  node.describe(fields, Engine::current().now());
+  node.describe(fields, nowMs);
   // (Not a structured binding: Emscripten's clang cannot capture one in a lambda.)
   for (const auto& field : fields)
     std::visit([&](const auto& v) { j[field.first] = v; }, field.second);
   if (node.isContainer()) {
     json children = json::array();
-    for (const auto& c : node.children()) children.push_back(describeNode(*c, world));
+    for (const auto& c : node.children()) children.push_back(describeNode(*c, world, nowMs));
     j["children"] = children;
   }
   return j;
@@ -69,9 +69,9 @@ json describeNode(const Node& node, const Affine& parentWorld) {
 Automation::Automation(Engine& engine, std::function<json()> globals)
     : engine_(engine), globals_(std::move(globals)) {}
 
-json Automation::describe(const Node& node) {
+json Automation::describe(const Node& node) const {
   const Affine parent = node.parent() ? node.parent()->worldTransform() : Affine{};
-  return describeNode(node, parent);
+  return describeNode(node, parent, engine_.now());
 }
 
 std::string Automation::handle(const std::string& line) {

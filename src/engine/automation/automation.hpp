@@ -22,7 +22,7 @@ class Automation {
   // Reads commands until the end of input or `quit`.
   void run(std::istream& in, std::ostream& out);
 
-  static nlohmann::json describe(const Node& node);
+  nlohmann::json describe(const Node& node) const;
 
  private:
   nlohmann::json command(const nlohmann::json& request);
