@@ -28,8 +28,6 @@ std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed) 
 
 namespace {
 
-constexpr std::uint64_t kSeed = 0xcbf29ce484222325ull;
-
 std::uint64_t hashString(const std::string& s, std::uint64_t h) {
   h = hashBytes(s.data(), s.size(), h);
   const char sep = 0;
@@ -38,7 +36,7 @@ std::uint64_t hashString(const std::string& s, std::uint64_t h) {
 
 // A missing input still gives a stamp (so the job runs and reports the missing file itself).
 std::string stampOf(const Job& job) {
-  std::uint64_t h = hashString(kCookVersion, kSeed);
+  std::uint64_t h = hashString(kCookVersion, kHashSeed);
   h = hashString(job.name, h);
   h = hashString(job.version, h);
   for (const auto& input : job.inputs) {

@@ -25,7 +25,8 @@ struct RunReport {
 RunReport runJobs(const std::vector<Job>& jobs, const Paths& paths, int threads, std::ostream& log,
                   std::ostream& errors);
 
-// FNV-1a over bytes, chained from `seed`.
+// FNV-1a over bytes, chained from `seed`; a chain starts from kHashSeed.
+inline constexpr std::uint64_t kHashSeed = 0xcbf29ce484222325ull;
 std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed);
 
 }  // namespace cook

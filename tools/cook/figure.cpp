@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cook/driver.hpp"
 #include "cook/preview.hpp"
 #include "cook/silhouette.hpp"
 
@@ -535,8 +536,8 @@ void cookFigure(const FigureFiles& files, const fs::path& out, const fs::path& r
 
   std::vector<PartBox> boxes;
   for (const auto& p : parts) boxes.push_back({p.id, p.box});
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (char c : atlas.str()) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  const std::string atlasText = atlas.str();
+  const std::uint64_t h = hashBytes(atlasText.data(), atlasText.size(), kHashSeed);
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(h));
   const ordered_json skeleton = skeletonJson(rig, boxes, hash);
