@@ -98,31 +98,29 @@ void App::computeMetrics() {
 
 void App::start() {
   auto& e = *engine_;
-  // 1. The device: no status bar, no dimming, multitouch, Android's immersive mode.
+  // The whole screen for the game: no status bar, no dimming, multitouch, immersive mode.
   e.device().hideStatusBar();
   e.device().disableIdleTimer();
   e.device().enableMultitouch();
   e.device().requestImmersive();
-  // 2. Screen metrics.
   computeMetrics();
-  // 3. Globals.
+  // Every launch starts from the same values: nothing is saved between runs.
   MainMenu = true;
   nEscena = 4;
   nivel = 1;
   mfont = "font.otf";
-  // 4. The click sounds, loaded once for the whole run.
+  // The click sounds, loaded once for the whole run.
   SoundButton = "mp3/button.mp3";
   SoundBack = "mp3/button.mp3";
   e.audio().load(SoundButton);
   e.audio().load(SoundBack);
-  // 5. The black backdrop beneath every scene.
+  // A black backdrop beneath every scene: where no scene paints, the screen is black.
   auto backdrop = std::make_shared<engine::Rect>(1.3f * ANCHOt, ALTOt);
   backdrop->x = ANCHO / 2;
   backdrop->y = ALTO / 2;
   backdrop->fill = {0, 0, 0, 1};
   e.stage().insert(backdrop, 0);
-  // 6. Scene recycling is how the scene manager always works.
-  // 7, 8. The opening sequence, or the scene asked for on the command line.
+  // The opening sequence, or the scene asked for on the command line.
   if (options_.startScene.empty()) {
     e.scenes().gotoScene("kivarn", engine::Transition::fade(300));
     e.timers().after(e.now(), 5000,
@@ -133,12 +131,10 @@ void App::start() {
     MainMenu = s == "kivarn" || s == "splash" || s == "intro";
     e.scenes().gotoScene(s);
   }
-  // 9. The back key.
   e.addKeyListener([this](const engine::KeyEvent& k) { return onKeyEvent(k); });
-  // 10. Development keys in the desktop simulator.
+  // Development keys only in the desktop simulator.
   if (e.device().simulator)
     e.addKeyListener([this](const engine::KeyEvent& k) { return developmentKey(k); });
-  // 11. Resizes.
   e.addResizeListener([this] { onResize(); });
 }
 

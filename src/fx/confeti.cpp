@@ -32,12 +32,13 @@ void emitconfeti(engine::Engine& eng, engine::Group& group, double x, double y, 
                  double travel, double lowestDirection, double highestDirection, double startAlpha,
                  double endAlpha, double finalRotation, double scale, double durationMs) {
   auto& rnd = engine::random();
-  // 1-3. Direction, start distance, start and end points along that direction.
+  // One straight line: a direction, then where on it the piece starts and ends.
   const double theta = rnd.between(lowestDirection, highestDirection) * kPi / 180.0;
   const double d = rnd.between(startSpread / 2, startSpread);
   const double startX = x + d * std::cos(theta), startY = y + d * std::sin(theta);
   const double endX = x + travel * std::cos(theta), endY = y + travel * std::sin(theta);
-  // 4, 5. A circle or a rectangle in one colour of the palette, with a faint dark outline.
+  // A circle or a rectangle in one colour of the palette; the faint dark outline keeps a
+  // yellow piece visible on a light sky.
   const int shape = rnd.between(1, 2);
   const engine::Color& colour = kPalette[rnd.between(1, 7) - 1];
   engine::NodePtr piece;
@@ -55,11 +56,10 @@ void emitconfeti(engine::Engine& eng, engine::Group& group, double x, double y, 
   piece->x = static_cast<float>(startX);
   piece->y = static_cast<float>(startY);
   group.insert(piece);
-  // 6. Scale and opacity at launch.
   const float s = static_cast<float>(scale);
   piece->setScale(s);
   piece->alpha = static_cast<float>(startAlpha);
-  // 7. Tumbling on both axes, and the flight that ends with the piece.
+  // It tumbles on both axes while it flies, and removes itself when the flight ends.
   auto& tweens = eng.tweens();
   const double now = eng.now();
   tweens.to(piece,

@@ -16,24 +16,23 @@ void emit(engine::Engine& eng, const EmitterRecord& e, engine::Group& group, dou
           const std::string& image) {
   auto& rnd = engine::random();
   const double r = e.radiusRange;
-  // 1, 2. Start near the point, end anywhere in the square of side 2R around it.
+  // Start near the point, end anywhere in the square of side 2R around it, so a burst spreads.
   const int startX = rnd.between(x - r / 4, x + r / 4);
   const int startY = rnd.between(y - r / 4, y + r / 4);
   const int endX = rnd.between(x - r, x + r);
   const int endY = rnd.between(y - r, y + r);
-  // 3. The picture, on top of the group; no picture, no particle.
+  // No picture, no particle: a missing file has been reported already.
   auto texture = eng.resources().texture(image);
   if (!texture) return;
   auto particle = std::make_shared<engine::Image>(texture, image);
   particle->x = static_cast<float>(startX);
   particle->y = static_cast<float>(startY);
   group.insert(particle);
-  // 4, 5. Its final turn, first opacity and scale.
   const int turn = rnd.between(1, e.particleRotation);
   particle->alpha = static_cast<float>(e.initAlpha);
   particle->setScale(static_cast<float>(e.initScale));
   particle->rotation = 0;
-  // 6, 7. One flight, then it removes itself.
+  // One flight, then it removes itself: nobody keeps a handle to a particle.
   const float endScale = static_cast<float>(e.endScale);
   engine::NodeRef weak = particle;
   eng.tweens().to(particle,

@@ -37,14 +37,14 @@ class Celebration : public engine::Scene {
     auto& rnd = engine::random();
     engine::Group& view = *this->view();
 
-    // 1, 2. The victory and inflation sounds.
+    // The victory and inflation sounds, then the cheer below: all three at once.
     audio.load(kVictorySound);
     audio.play(kVictorySound);
     audio.load(kBurstSound);
     audio.load(kInflationSound);
     audio.play(kInflationSound);
 
-    // 3. Fifty balloons rise from below the screen to their resting points above it.
+    // Fifty balloons rise from below the screen to their resting points above it.
     for (int i = 1; i <= 50; ++i) {
       const std::string file = "images/globo" + std::to_string(rnd.between(1, 6)) + ".png";
       auto balloon = engine().newImage(view, file, static_cast<float>(rnd.between(1, ANCHO)),
@@ -69,11 +69,10 @@ class Celebration : public engine::Scene {
       });
     }
 
-    // 4. The cheer, together with the other two.
     audio.load(kCheerSound);
     audio.play(kCheerSound);
 
-    // 5. Sparkles all over the visible screen.
+    // Sparkles all over the visible screen, wide screens included.
     sparkleTimer_ = every(20, 400, [this](int) {
       auto& r = engine::random();
       const auto sparkle = createEmitter(30, 720, 0.1, 0.5, 0.8, 0, 2000);
@@ -83,7 +82,7 @@ class Celebration : public engine::Scene {
            "brillo" + std::to_string(r.between(1, 4)) + ".png");
     });
 
-    // 6. Confetti from above the visible top edge.
+    // Confetti from above the visible top edge.
     confettiTimer_ = every(20, 400, [this](int) {
       auto& r = engine::random();
       const int x = r.between(1, ANCHOt) + static_cast<int>(LEFT);
@@ -93,7 +92,7 @@ class Celebration : public engine::Scene {
                   scale, 3000);
     });
 
-    // 7. The overlay closes itself.
+    // The overlay closes itself: the game beneath goes on by its own timers.
     closeTimer_ = after(kCloseDelayMs, [this] {
       closeTimer_ = 0;
       engine().scenes().hideOverlay(engine::Transition::fade(200));

@@ -29,18 +29,16 @@ const char* const kTitleFont = "title.otf";  // monospaced: its letters suit the
 class Intro : public engine::Scene {
  public:
   void create(engine::Group& view) override {
-    // 1. Background.
     addBackground(engine(), view, "images/background.png");
-    // 2. The scroll view over the whole visible width.
+    // The scroll view spans the whole visible width, so wide screens show more slots.
     scroll_ =
         std::make_shared<engine::ScrollView>(engine(), ANCHOt, ALTO, (nJuegos + 1) * kSlotPitch);
     scroll_->x = LEFT;
     scroll_->y = 0;
     view.insert(scroll_);
-    // 3. The slots.
     slots_.clear();
     for (int n = 1; n <= nJuegos; ++n) slots_.push_back(makeSlot(n));
-    // 4. Their characters, from an empty record list.
+    // Their characters, from an empty record list: it holds only this visit's figures.
     records_.clear();
     const CharacterVariant menu{FileLayout::Nested, true, 0.4f};
     for (int n = 1; n <= nJuegos; ++n) {
@@ -56,7 +54,7 @@ class Intro : public engine::Scene {
           records_.push_back(*record);
       }
     }
-    // 5, 6. Leaves slide in at both edges; the slots scroll beneath them.
+    // Leaves slide in at both edges; the slots scroll beneath them.
     auto left = engine().newImage(view, "images/hojas.png", LEFT, ALTO / 2);
     left->anchorX = 0;
     from(left, {.values = {{TweenProp::X, LEFT - 300}},
@@ -68,7 +66,7 @@ class Intro : public engine::Scene {
     from(right, {.values = {{TweenProp::X, RIGHT + 300}},
                  .timeMs = 1000,
                  .easing = engine::easing::outQuad});
-    // 7. The settings button fades in after a moment and opens the options overlay.
+    // The settings button fades in after a moment and opens the options overlay.
     auto settings = engine::newButton(
         engine(), view, "images/bsettings.png", "images/bsettingsp.png", RIGHT - 60, 60,
         [this] { engine().scenes().showOverlay("exitmenu", true, engine::Transition::fade(200)); });

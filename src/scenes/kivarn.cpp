@@ -66,7 +66,7 @@ class Kivarn : public engine::Scene {
     auto& rnd = engine::random();
     const float cx = W() / 2, cy = H() / 2;
 
-    // 1. Glow specks rise slowly from below the screen.
+    // Glow specks rise from below the screen, each over the same 30 s, so at different speeds.
     auto glows = view.add(std::make_shared<engine::Group>());
     for (int i = 0; i < 20; ++i) {
       auto glow =
@@ -78,13 +78,13 @@ class Kivarn : public engine::Scene {
                 .timeMs = 50 * D});
     }
 
-    // 2. The publisher's brand, in the bottom-right corner of what is on screen.
+    // The publisher's brand, in the bottom-right corner of what is on screen.
     auto brand = engine().newImage(view, "logo/tembalu.png", W() - (W() - viewableW()) / 2 - 90,
                                    H() - (H() - viewableH()) / 2 - 30);
     brand->setScale(0.5f);
     brand->alpha = 0.5f;
 
-    // 3. The white shape and the pieces at their places, transparent.
+    // The white shape and the pieces at their places, transparent until their tweens.
     auto white = engine().newImage(view, "logo/blanco.png", cx - 3, cy - 52);
     white->alpha = 0;
     std::array<std::shared_ptr<engine::Image>, 9> pieces;
@@ -94,7 +94,7 @@ class Kivarn : public engine::Scene {
       pieces[index]->alpha = 0;
     }
 
-    // 4. Sparkles flare near three of the pieces.
+    // Sparkles flare near three of the pieces.
     for (const Sparkle& s : kSparkles) {
       const auto& anchor = pieces[s.piece];
       auto sparkle =
@@ -110,10 +110,10 @@ class Kivarn : public engine::Scene {
                    .easing = engine::easing::outQuad});
     }
 
-    // 5. The white shape fades in.
+    // The white shape fades in beneath the arriving pieces.
     to(white, {.values = {{TweenProp::Alpha, 1}}, .timeMs = 2.5 * D, .delayMs = D});
 
-    // 6. Each piece flies in from its side, stretched, and settles with a spring.
+    // Each piece flies in from its side, stretched, and settles with a spring.
     for (int k = 1; k <= 9; ++k) {
       const Piece& p = kPieces[k - 1];
       const auto& piece = pieces[k - 1];
@@ -129,7 +129,6 @@ class Kivarn : public engine::Scene {
       to(piece, {.values = {{TweenProp::Alpha, 1}}, .timeMs = D, .delayMs = k * S});
     }
 
-    // 7. The jingle.
     engine().audio().load("mp3/logokivarn.mp3");
     engine().audio().play("mp3/logokivarn.mp3");
   }

@@ -31,7 +31,7 @@ const std::array<LevelButton, 4> kLevels = {{
 class SelecLevel : public engine::Scene {
  public:
   void create(engine::Group& view) override {
-    // 1. A darker background that closes the overlay when a touch begins on it.
+    // A darker background that closes the overlay when a touch begins on it.
     auto background = addBackground(engine(), view, "images/fondo.png");
     background->tint = {0.8f, 0.8f, 0.8f, 1};
     background->setTouchListener([this](const engine::TouchEvent& e) {
@@ -39,7 +39,6 @@ class SelecLevel : public engine::Scene {
         engine().scenes().hideOverlay(engine::Transition::fade(200));
       return true;
     });
-    // 2. The four level buttons.
     for (const LevelButton& l : kLevels) {
       const engine::ButtonLabel label{
           std::to_string(l.rows * l.columns), mfont, 80, {1, 1, 1, 0.8f}, {0, 0, 0, 0.5f}, true};
@@ -55,7 +54,7 @@ class SelecLevel : public engine::Scene {
           },
           &label);
       button->set("id", static_cast<double>(level));
-      // 3. The current level's button squashes and stretches without end.
+      // The current level's button squashes and stretches without end, to show which it is.
       if (level == nivel) breathe(button);
     }
   }
