@@ -55,10 +55,9 @@ class Mosaicos : public engine::Scene {
     play_ = false;
     const float bl = boardLeft(), bt = boardTop();
 
-    // 1. The background.
     addBackground(engine(), view, "images/fondo.png");
 
-    // 2. The board's faint shade and frame.
+    // The board's faint shade and frame.
     auto shade = std::make_shared<engine::Rect>(kBoardWidth, kBoardHeight);
     shade->x = bl + kBoardWidth / 2;
     shade->y = bt + kBoardHeight / 2;
@@ -71,7 +70,7 @@ class Mosaicos : public engine::Scene {
     frame->yScale = 502.0f / 512;
     frame->alpha = 0.1f;
 
-    // 3. The chosen scene's folder and characters; picture K belongs to the K-th character.
+    // The chosen scene's folder and characters; picture K belongs to the K-th character.
     const PuzzleData& data = puzzleData(nEscena);
     folder_ = data.folder;
     characters_.clear();
@@ -79,10 +78,9 @@ class Mosaicos : public engine::Scene {
     nPuzzles = static_cast<int>(characters_.size());
     engine().print("nPuzzles= " + std::to_string(nPuzzles));
 
-    // 4. A new picture order for this visit.
+    // A new picture order for this visit.
     order_ = mosaicos::forwardExchange(nPuzzles);
 
-    // 5. The home button.
     homeButton_ =
         engine::newButton(engine(), view, "bhome.png", "bhomep.png", LEFT + 60, ALTO - 60, [this] {
           engine().audio().play(SoundButton);
@@ -117,22 +115,21 @@ class Mosaicos : public engine::Scene {
   // Starts the next picture of the order: the preview, then the grid, the shuffle and play.
   void comienzapuzzle() {
     if (!view()) return;
-    // 1. Stop all sounds; whatever an earlier picture left goes.
+    // Stop all sounds; whatever an earlier picture left goes.
     engine().audio().stopAll();
     clearBoard();
 
-    // 2. The next picture; after the last one the order starts again.
+    // The next picture; after the last one the order starts again.
     if (++counter_ > nPuzzles) counter_ = 1;
     k_ = order_[counter_ - 1];
 
-    // 3. Its start sound.
     engine().audio().load(kStartSound);
     engine().audio().play(kStartSound);
 
-    // 4. The grid of the current level.
+    // The grid of the current level.
     level_ = mosaicos::levelFor(nivel);
 
-    // 5. The whole picture on the board.
+    // The whole picture on the board.
     const std::string file = pictureFile();
     if (!engine().resources().texture(file)) {
       // A puzzle without its picture cannot be played: go on to the next one, once round.
@@ -145,7 +142,7 @@ class Mosaicos : public engine::Scene {
     picture->anchorX = picture->anchorY = 0;
     picture_ = picture;
 
-    // 6, 7. No play during the preview; the grid in 3000 ms, the shuffle in 3200 ms.
+    // No play during the preview; the grid in 3000 ms, the shuffle in 3200 ms.
     play_ = false;
     memTimer1_ = after(3000, [this] {
       memTimer1_ = 0;
@@ -159,11 +156,11 @@ class Mosaicos : public engine::Scene {
 
   // The picture cut into rows x columns tiles, each on its home cell with a frame on it.
   void buildTiles() {
-    // 1. No tiles of an earlier picture.
+    // No tiles of an earlier picture.
     if (auto old = tiles_.lock()) old->removeSelf();
     auto tiles = std::make_shared<engine::Group>();
 
-    // 2. One sheet of frames cut from the picture file, in reading order.
+    // One sheet of frames cut from the picture file, in reading order.
     const int rows = level_.rows, columns = level_.columns;
     const float frameW = kBoardWidth / columns, frameH = kBoardHeight / rows;
     const std::string file = pictureFile();
@@ -173,7 +170,7 @@ class Mosaicos : public engine::Scene {
     for (int i = 1; i <= rows * columns; ++i)
       pieces.push_back({"pieza" + std::to_string(i), i, 1, 0, false});
 
-    // 3, 4. Tile i shows frame i and starts on its home cell.
+    // Tile i shows frame i and starts on its home cell.
     for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= columns; ++c) {
         const int i = (r - 1) * columns + c;
@@ -206,7 +203,7 @@ class Mosaicos : public engine::Scene {
       }
     }
 
-    // 5. Above everything, the home button still on top.
+    // Above everything, the home button still on top.
     view()->insert(tiles);
     tiles_ = tiles;
     homeToFront();
@@ -216,18 +213,18 @@ class Mosaicos : public engine::Scene {
   void shuffle() {
     auto tiles = tiles_.lock();
     if (!tiles) return;
-    // 1. The picture in front.
+    // The picture in front.
     if (auto picture = picture_.lock()) picture->toFront();
     homeToFront();
 
-    // 2. A permutation p of the tiles.
+    // A permutation p of the tiles.
     const std::vector<engine::NodePtr> all = tiles->children();
     const int n = static_cast<int>(all.size());
     std::vector<int> p(n);
     for (int i = 1; i <= n; ++i) p[i - 1] = i;
     mosaicos::shuffleTable(p);
 
-    // 3. Tile i to the home of tile p(i), 25 ms apart, each move 20 ms long.
+    // Tile i to the home of tile p(i), 25 ms apart, each move 20 ms long.
     for (int i = 1; i <= n; ++i) {
       if (p[i - 1] == i) continue;
       const engine::Node& home = *all[p[i - 1] - 1];
@@ -238,7 +235,7 @@ class Mosaicos : public engine::Scene {
                       .easing = easing::outQuad});
     }
 
-    // 4. Play once every tile has arrived.
+    // Play once every tile has arrived.
     step_ = after(n * 50.0, [this] {
       step_ = 0;
       juega();
@@ -341,20 +338,20 @@ class Mosaicos : public engine::Scene {
   }
 
   void victoria() {
-    // 1. Applause and the win sound, alone.
+    // Applause and the win sound, alone.
     engine().audio().stopAll();
     play_ = false;
     engine().audio().play(kApplauseSound);
     engine().audio().play(kWinSound);
 
-    // 2. The whole picture at full strength under the celebration.
+    // The whole picture at full strength under the celebration.
     auto picture = picture_.lock();
     if (picture) picture->alpha = 1;
     engine().scenes().showOverlay("celebration", true, engine::Transition::fade(300));
     if (auto tiles = tiles_.lock()) tiles->removeSelf();
     tiles_.reset();
 
-    // 3. After 2000 ms the picture fades, and its character comes.
+    // After 2000 ms the picture fades, and its character comes.
     step_ = after(2000, [this] {
       step_ = 0;
       auto p = picture_.lock();
@@ -367,7 +364,7 @@ class Mosaicos : public engine::Scene {
 
   // The picture's character plays its action in front of the picture's second version.
   void characterShow() {
-    // 1. The backdrop picture instead of the picture.
+    // The backdrop picture instead of the picture.
     if (auto p = picture_.lock()) p->removeSelf();
     picture_.reset();
     auto backdrop = engine().newImage(*view(), folder_ + "/puzzle" + std::to_string(k_) + "b.jpg",
@@ -375,7 +372,7 @@ class Mosaicos : public engine::Scene {
     backdrop->anchorX = backdrop->anchorY = 0;
     backdrop_ = backdrop;
 
-    // 2. The character at the centre, its action looping at half speed.
+    // The character at the centre, its action looping at half speed.
     const std::string& name = characters_[k_ - 1];
     auto record = loadCharacter(engine(), *view(),
                                 {.folder = folder_,
@@ -397,12 +394,12 @@ class Mosaicos : public engine::Scene {
     }
     homeToFront();
 
-    // 3. Its voice, once.
+    // Its voice, once.
     const std::string voice = "mp3/" + name + ".mp3";
     engine().audio().load(voice);
     engine().audio().play(voice);
 
-    // 4. After 8000 ms the backdrop fades, and the next picture starts at the same level.
+    // After 8000 ms the backdrop fades, and the next picture starts at the same level.
     step_ = after(8000, [this] {
       step_ = 0;
       auto b = backdrop_.lock();

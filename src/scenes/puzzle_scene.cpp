@@ -45,10 +45,10 @@ class PuzzleScene : public engine::Scene {
     order_.clear();
     counter_ = 0;
 
-    // 1, 2. Background and scenery; the scenery figures go into the record list.
+    // Background and scenery; the scenery figures go into the record list.
     scenery_.build(*this, view, data_.number, data_.folder, variant_, records_);
 
-    // 3. The highlight circle behind each arriving character, hidden until the first one.
+    // The highlight circle behind each arriving character, hidden until the first one.
     auto circle = std::make_shared<engine::Circle>(data_.circleRadius);
     circle->fill = {1, 1, 1, data_.circleAlpha};
     circle->stroke = {1, 1, 1, data_.circleAlpha};
@@ -57,7 +57,7 @@ class PuzzleScene : public engine::Scene {
     view.insert(circle);
     mcirculo_ = circle;
 
-    // 4. The puzzle button leads on to the game menu.
+    // The puzzle button leads on to the game menu.
     auto buttonPuzz = engine::newButton(
         engine(), view, "images/bpuzzle.png", "images/bpuzzlep.png", RIGHT - 44, ALTO - 44, [this] {
           engine().audio().play(SoundBack);
@@ -69,7 +69,7 @@ class PuzzleScene : public engine::Scene {
     buttonPuzz->staysOnTop = true;
     buttonPuzz_ = buttonPuzz;
 
-    // 5. The home button hides itself and leads to the main menu.
+    // The home button hides itself and leads to the main menu.
     auto buttonBack =
         engine::newButton(engine(), view, "bhome.png", "bhomep.png", LEFT + data_.homeInset,
                           ALTO - data_.homeInset, [this] {
@@ -91,10 +91,9 @@ class PuzzleScene : public engine::Scene {
       });
       return;
     }
-    // 1. Music.
     for (const PuzzleMusic& music : data_.music)
       engine().audio().playStream(music.file, music.loop);
-    // 2. Silhouettes at full opacity, a new order, and the first arrival in 2000 ms.
+    // Silhouettes at full opacity, a new order, and the first arrival in 2000 ms.
     silhouettes_.clear();
     for (const PuzzleCharacter& c : data_.characters)
       silhouettes_.push_back(
@@ -102,13 +101,13 @@ class PuzzleScene : public engine::Scene {
     counter_ = 0;
     order_ = drawArrivalOrder(static_cast<int>(data_.characters.size()));
     setPending(after(2000, [this] { nuevacosa(); }));
-    // 3. The flying insects above the silhouettes.
+    // The flying insects above the silhouettes.
     scenery_.bringInsectsToFront();
   }
 
   void hide(engine::ScenePhase phase) override {
     if (phase != engine::ScenePhase::Will) return;
-    // 1-4. Nothing of this visit goes on running.
+    // Nothing of this visit goes on running.
     engine().removeFrameListener(frameListener_);
     cancelViewTweens();
     cancelTimer(pending_);
@@ -136,13 +135,13 @@ class PuzzleScene : public engine::Scene {
       return;
     }
 
-    // 1, 2. Its sound, and which one it is.
+    // Its sound, and which one it is.
     engine().audio().load("mp3/new.mp3");
     engine().audio().play("mp3/new.mp3");
     const int k = order_[counter_ - 1];
     const PuzzleCharacter& c = data_.characters[k - 1];
 
-    // 3. Its figure at the arrival point.
+    // Its figure at the arrival point.
     auto record = loadCharacter(
         engine(), *view(),
         {.folder = data_.folder, .name = c.name, .x = data_.arrivalX, .y = data_.arrivalY},
@@ -157,7 +156,7 @@ class PuzzleScene : public engine::Scene {
     records_.push_back(*record);
     auto group = record->skeleton->group();
 
-    // 4. Its fields and its touch handler.
+    // Its fields and its touch handler.
     group->set("id", static_cast<double>(k));
     group->set("colocada", false);
     group->set("isFocus", false);
@@ -167,7 +166,7 @@ class PuzzleScene : public engine::Scene {
       return true;
     });
 
-    // 5. It swells in from a larger, transparent size, then breathes.
+    // It swells in from a larger, transparent size, then breathes.
     from(group,
          {.values = {{TweenProp::Alpha, 0}, {TweenProp::XScale, 1.9f}, {TweenProp::YScale, 1.85f}},
           .timeMs = 800,
@@ -176,7 +175,7 @@ class PuzzleScene : public engine::Scene {
             if (auto g = weak.lock()) breathe(g);
           }});
 
-    // 6. The pale circle behind its body.
+    // The pale circle behind its body.
     if (auto circle = mcirculo_.lock()) {
       circle->visible = true;
       circle->x = data_.arrivalX - c.dx;
@@ -204,14 +203,14 @@ class PuzzleScene : public engine::Scene {
                         const engine::TouchEvent& e) {
     const PuzzleCharacter& c = data_.characters[k - 1];
     if (e.phase == engine::TouchPhase::Began) {
-      // 1. Any touch on a character hides the circle until the next arrival.
+      // Any touch on a character hides the circle until the next arrival.
       if (auto circle = mcirculo_.lock()) circle->visible = false;
-      // 2. A placed character plays again.
+      // A placed character plays again.
       if (group->getBool("colocada")) {
         playAction(*group);
         return;
       }
-      // 3. Held by this finger, on top of everything, from where it stands.
+      // Held by this finger, on top of everything, from where it stands.
       engine().touches().setFocus(group, e.id);
       group->set("isFocus", true);
       group->toFront();
@@ -222,12 +221,12 @@ class PuzzleScene : public engine::Scene {
     if (!group->getBool("isFocus") || group->getBool("colocada")) return;
 
     if (e.phase == engine::TouchPhase::Moved) {
-      // 1. The arrival or the breathing stops where it is, for good.
+      // The arrival or the breathing stops where it is, for good.
       engine().tweens().cancelTarget(group.get());
-      // 2. It follows the finger.
+      // It follows the finger.
       group->x = static_cast<float>(group->getNumber("markX") + (e.x - e.xStart));
       group->y = static_cast<float>(group->getNumber("markY") + (e.y - e.yStart));
-      // 3. Within 38 of its place it snaps.
+      // Within 38 of its place it snaps.
       const float sx = snapX(c), sy = snapY(c);
       if (std::hypot(group->x - sx, group->y - sy) < 38) {
         group->set("colocada", true);
@@ -254,14 +253,13 @@ class PuzzleScene : public engine::Scene {
     if (!record) return;
     const std::string name = group.getString("name");
     const PuzzleCharacter* c = characterNamed(name);
-    // 1. Its sound.
     const std::string sound = "mp3/" + name + ".mp3";
     engine().audio().load(sound);
     engine().audio().play(sound);
-    // 2, 3. "accion" once, then "reposo" looping.
+    // "accion" once, then "reposo" looping.
     record->state().setAnimation(0, "accion", false);
     record->state().addAnimation(0, "reposo", true, 0);
-    // 4. The scene's own extras.
+    // The scene's own extras.
     if (!c) return;
     const engine::NodePtr node = record->skeleton->group();
     switch (c->extra) {
