@@ -70,7 +70,7 @@ class Parejas : public engine::Scene {
     first_ = second_ = pairsFound_ = 0;
     play_ = false;
 
-    // 1. Background, the effect group for the pair sparkles, and the home button.
+    // Background, the effect group for the pair sparkles, and the home button.
     addBackground(engine(), view, "images/fondo.png");
     auto effects = std::make_shared<engine::Group>();
     view.insert(effects);
@@ -86,7 +86,7 @@ class Parejas : public engine::Scene {
 
   void show(engine::ScenePhase phase) override {
     if (phase != engine::ScenePhase::Did) return;
-    // 2. The sounds, and the first board in 400 ms.
+    // The sounds, and the first board in 400 ms.
     auto& audio = engine().audio();
     for (const char* s : {kTapSound, kLastPairSound, kPopSound, kSolvedSound}) audio.load(s);
     for (const char* s : kWrongSounds) audio.load(s);
@@ -110,11 +110,11 @@ class Parejas : public engine::Scene {
  private:
   // Starts a board at the current memory level.
   void newGame() {
-    // 1. The next back style: 1, 2, 3, 4, then 1 again.
+    // The next back style: 1, 2, 3, 4, then 1 again.
     backStyle_ = backStyle_ % 4 + 1;
-    // 2. Nothing picked, nothing found.
+    // Nothing picked, nothing found.
     first_ = second_ = pairsFound_ = 0;
-    // 3. The grid, the card scale and the card centres, filling the visible screen.
+    // The grid, the card scale and the card centres, filling the visible screen.
     rows_ = kRows[memLevel_ - 1];
     columns_ = kColumns[memLevel_ - 1];
     scale_ = 1.4f - (2.0f * rows_ + columns_) / 18.0f;
@@ -126,12 +126,12 @@ class Parejas : public engine::Scene {
         card.y = TOP + (r - 0.5f) * ALTOt / rows_;
       }
     }
-    // 4-7. A new figure order, the backs, the deal and the faces.
+    // A new figure order, the backs, the deal and the faces.
     drawFigureOrder();
     colocabotones();
     desordena();
     colocafiguras();
-    // 8. Taps count from now on, also during the pop-in.
+    // Taps count from now on, also during the pop-in.
     play_ = true;
     if (auto home = homeButton_.lock()) home->toFront();
   }
@@ -233,22 +233,22 @@ class Parejas : public engine::Scene {
     Card& card = cards_[k - 1];
     auto back = card.back.lock();
     if (!back) return;
-    // 1. The tap; no more taps until this one is settled; this card is out of reach.
+    // The tap; no more taps until this one is settled; this card is out of reach.
     engine().audio().play(kTapSound);
     second_ = 0;
     play_ = false;
     back->clearTouchListener();
-    // 2. The first or the second pick.
+    // The first or the second pick.
     if (first_ == 0) {
       first_ = k;
     } else {
       second_ = k;
     }
-    // 3. The back folds away and the face unfolds in its place.
+    // The back folds away and the face unfolds in its place.
     const float w = backWidth(*back);
     fold(back, w);
     unfoldFace(card, w);
-    // 4. The second card may be tapped while the first one is still turning.
+    // The second card may be tapped while the first one is still turning.
     if (second_ == 0) {
       play_ = true;
       return;
@@ -256,7 +256,7 @@ class Parejas : public engine::Scene {
     const Card& a = cards_[first_ - 1];
     const Card& b = cards_[second_ - 1];
     if (deal_[first_ - 1] == deal_[second_ - 1]) {
-      // 5. A pair: sparkles on both cards; it stays face up.
+      // A pair: sparkles on both cards; it stays face up.
       burst(a);
       burst(b);
       ++pairsFound_;
@@ -273,7 +273,7 @@ class Parejas : public engine::Scene {
       play_ = true;
       return;
     }
-    // 6. A mismatch: both turn back after a moment.
+    // A mismatch: both turn back after a moment.
     engine().audio().play(kWrongSounds[engine::random().between(1, 3) - 1]);
     step_ = after(1100, [this] {
       step_ = 0;
@@ -286,7 +286,7 @@ class Parejas : public engine::Scene {
     if (first_ == 0 || second_ == 0) return;
     Card& a = cards_[first_ - 1];
     Card& b = cards_[second_ - 1];
-    // 1. Both faces narrow away; when the second has, both hide and play goes on.
+    // Both faces narrow away; when the second has, both hide and play goes on.
     for (Card* card : {&a, &b}) {
       auto face = card->face.lock();
       if (!face) continue;
@@ -305,7 +305,7 @@ class Parejas : public engine::Scene {
       }
       to(face, shrink);
     }
-    // 2, 3. Both backs unfold from folded, and can be tapped again (once play is back).
+    // Both backs unfold from folded, and can be tapped again (once play is back).
     auto firstBack = a.back.lock();
     const float w = firstBack ? backWidth(*firstBack) : 0;
     for (int k : {first_, second_}) {
@@ -315,11 +315,11 @@ class Parejas : public engine::Scene {
   }
 
   void boardSolved() {
-    // 1. One level up, to 21 at most.
+    // One level up, to 21 at most.
     play_ = false;
     memLevel_ = std::min(memLevel_ + 1, kTopLevel);
     engine().audio().play(kSolvedSound);
-    // 2. Every fourth board: the celebration, and the tile puzzle's level raised up to 3.
+    // Every fourth board: the celebration, and the tile puzzle's level raised up to 3.
     if (++solvedBoards_ > 3) {
       solvedBoards_ = 0;
       if (nivel < 3) ++nivel;
@@ -330,7 +330,7 @@ class Parejas : public engine::Scene {
       });
       return;
     }
-    // 3. The others: a shower of sparkles.
+    // The others: a shower of sparkles.
     showerTimer_ = every(100, 15, [this](int count) {
       if (count >= 15) showerTimer_ = 0;
       shower();
@@ -341,7 +341,7 @@ class Parejas : public engine::Scene {
     });
   }
 
-  // 4. The cards go; 1200 ms later the next board comes.
+  // The cards go; 1200 ms later the next board comes.
   void clearBoard() {
     for (const Card& card : cards_) {
       if (auto back = card.back.lock()) back->removeSelf();
