@@ -26,7 +26,7 @@ struct AtlasPage {
   int width = 0, height = 0;
   TextureFilter minFilter = TextureFilter::Nearest, magFilter = TextureFilter::Nearest;
   bool repeatX = false, repeatY = false;
-  bool premultipliedAlpha = false;  // 4.x `pma`
+  bool premultipliedAlpha = false;  // the page's `pma` line
 };
 
 struct AtlasRegion {

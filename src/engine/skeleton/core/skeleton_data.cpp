@@ -172,7 +172,7 @@ class Parser {
     bone.scaleY = number(j, "scaleY", 1, where);
     bone.shearX = number(j, "shearX", 0, where);
     bone.shearY = number(j, "shearY", 0, where);
-    const char* modeKey = member(j, "transform") ? "transform" : "inherit";  // 4.2 name
+    const char* modeKey = member(j, "transform") ? "transform" : "inherit";  // files use either name
     bone.transformMode = enumValue(j, modeKey, TransformMode::Normal, kTransformModes, where);
     bone.skinRequired = boolean(j, "skin", false, where);
     data_.bones.push_back(std::move(bone));
@@ -198,7 +198,7 @@ class Parser {
   }
 
   void readSkins(const json& skins) {
-    if (skins.is_array()) {  // 3.8
+    if (skins.is_array()) {  // one file layout: a list of named skins
       for (std::size_t i = 0; i < skins.size(); ++i) {
         std::string where = "skins[" + std::to_string(i) + "]";
         const json& s = object(skins[i], where);
@@ -312,7 +312,7 @@ class Parser {
         c.type = Curve::Type::Stepped;
       else if (s != "linear")
         fail(where, "unknown curve " + named(s));
-    } else if (j->is_number()) {  // 3.8: curve, c2, c3, c4
+    } else if (j->is_number()) {  // one file layout: the points in curve, c2, c3, c4
       c.type = Curve::Type::Bezier;
       c.cx1 = number(key, "curve", 0, where);
       c.cy1 = number(key, "c2", 0, where);
