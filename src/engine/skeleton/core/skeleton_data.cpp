@@ -172,7 +172,8 @@ class Parser {
     bone.scaleY = number(j, "scaleY", 1, where);
     bone.shearX = number(j, "shearX", 0, where);
     bone.shearY = number(j, "shearY", 0, where);
-    const char* modeKey = member(j, "transform") ? "transform" : "inherit";  // files use either name
+    const char* modeKey =
+        member(j, "transform") ? "transform" : "inherit";  // files use either name
     bone.transformMode = enumValue(j, modeKey, TransformMode::Normal, kTransformModes, where);
     bone.skinRequired = boolean(j, "skin", false, where);
     data_.bones.push_back(std::move(bone));
