@@ -3,6 +3,7 @@
 #include "app/resource_folder.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test (CTest runs the cases of this file side by side).
+// A fresh folder per test and process (CTest runs the cases of this file side by side, and
+// other builds may run them at the same moment).
 fs::path freshFolder() {
   const fs::path dir = fs::path(::testing::TempDir()) /
-                       (std::string("resource_folder_") +
+                       (std::string("resource_folder_") + std::to_string(getpid()) + "_" +
                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
