@@ -1,6 +1,6 @@
 // The resource folder, fetched in groups (scripts/web-resources packs them; GROUPS below is its
-// index). The first frame needs `opening`; `title` and `menu` are fetched while the opening
-// plays, then every scene's group in the order of the main menu's slots, one at a time, so that
+// index). The first frame needs `opening`, fetched at once; once the game has started, `title` and
+// `menu` are fetched while the opening plays, then every scene's group in the order of the main menu's slots, one at a time, so that
 // after one visit
 // the whole game plays without a network. A screen whose group has not arrived asks for it
 // (`want`): it is fetched at once, beside whatever else is on its way, and after a moment a
@@ -9,6 +9,7 @@
 (function () {
   const GROUPS = @GROUPS@;
   const CACHE = "wombaloo-@VERSION@";
+  const WASM_BYTES = @WASM_BYTES@;
   const Module = window.Module;
   const groups = GROUPS.groups;
   const order = Object.keys(groups).filter((g) => !g.includes("+"));
@@ -49,6 +50,7 @@
         data.set(value, s.received);
         s.received += value.length;
         showProgress();
+        if (name === "opening") downloadProgress();
       }
       s.data = data;
       write(name);
@@ -143,16 +145,40 @@
     });
   }]);
 
-  // The WebAssembly, fetched at once beside the opening's group, compiled while it comes, and
-  // kept for offline play.
-  const wasm = fetch("wombaloo.wasm").then((response) => {
-    if (response.ok) keep("wombaloo.wasm", response.clone());
-    return response;
+  // The WebAssembly, fetched at once beside the opening's group and kept for offline play; it is
+  // compiled when the game starts. The game's runtime script is fetched too, to run then.
+  const firstFrameBytes = {wasm: [0, 0], opening: [0, groups.opening.bytes]};
+  function downloadProgress() {
+    firstFrameBytes.opening[0] = state.opening ? state.opening.received : 0;
+    const got = firstFrameBytes.wasm[0] + firstFrameBytes.opening[0];
+    const total = firstFrameBytes.wasm[1] + firstFrameBytes.opening[1];
+    if (Module.onDownloadProgress && total) Module.onDownloadProgress(got / total);
+  }
+  const wasm = fetch("wombaloo.wasm").then(async (response) => {
+    if (!response.ok) throw new Error(`wombaloo.wasm: ${response.status}`);
+    keep("wombaloo.wasm", response.clone());
+    firstFrameBytes.wasm[1] = WASM_BYTES;
+    const parts = [];
+    const reader = response.body.getReader();
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      parts.push(value);
+      firstFrameBytes.wasm[0] += value.length;
+      downloadProgress();
+    }
+    return new Blob(parts).arrayBuffer();
   });
+  const script = document.createElement("link");
+  script.rel = "preload";
+  script.as = "script";
+  script.href = "wombaloo.js";
+  document.head.appendChild(script);
+  const scriptHere = new Promise((resolve) => { script.onload = script.onerror = resolve; });
   let compiled;
   const wasmCompiled = new Promise((resolve) => { compiled = resolve; });
   Module.instantiateWasm = (imports, done) => {
-    wasm.then((response) => WebAssembly.instantiateStreaming(response, imports))
+    wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
       .then((result) => {
         compiled();
         done(result.instance, result.module);
@@ -166,5 +192,17 @@
     return {};
   };
 
-  fetchInTurn(Promise.all([fetchUntilHere("opening"), wasmCompiled]));
+  // The Play button shows once the first frame's files are here.
+  Promise.all([wasm, fetchUntilHere("opening"), scriptHere]).then(() => {
+    if (Module.onDownloaded) Module.onDownloaded();
+  }).catch((e) => {
+    const message = document.getElementById("message");
+    if (message) message.textContent = "The game could not be loaded.";
+    console.warn(`wombaloo: the game could not be loaded (${e.message})`);
+  });
+
+  // The rest comes once the game has started (the page's first tap), so that a visit that never
+  // plays costs only the first frame's files.
+  const started = new Promise((resolve) => window.addEventListener("wombaloo-start", resolve, {once: true}));
+  fetchInTurn(Promise.all([fetchUntilHere("opening"), wasmCompiled, started]));
 })();

@@ -33,6 +33,12 @@ function findChromium() {
   throw new Error("no chromium on PATH (set CHROMIUM to its path)");
 }
 
+const BROWSER_ARGS = [
+  "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--ignore-gpu-blocklist",
+  "--autoplay-policy=no-user-gesture-required",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+  "--disable-quic", "--no-first-run",
+];
 let server, browser, context, page, cdp;
 const consoleLines = [];
 const timings = {};
@@ -44,12 +50,7 @@ before(async () => {
   browser = await chromium.launch({
     executablePath: findChromium(),
     headless: true,
-    args: [
-      "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--ignore-gpu-blocklist",
-      "--autoplay-policy=no-user-gesture-required",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--disable-quic", "--no-first-run",
-    ],
+    args: BROWSER_ARGS,
   });
   context = await browser.newContext({
     viewport: {width: WIDTH, height: HEIGHT},
@@ -437,6 +438,66 @@ step("after one complete visit every group is kept, and the game loads without a
   await context.setOffline(false);
 });
 
+step("offline, after that visit, every scene, its tile puzzle and its memory game play", async () => {
+  await context.setOffline(true);
+  const before = server.requests.length;
+  const reported = () => consoleLines.filter((l) => /: (missing|cannot decode)/.test(l));
+  const already = reported().length;
+  const button = async (file) => {
+    const found = findAll(await tree(), (n) => n.type === "button" && n.file === file)[0];
+    assert.ok(found, `a button ${file} is on screen`);
+    return centre(found.bounds);
+  };
+  const open = async (n) => {
+    await page.goto(`${server.url}?scene=puzzle${n}&seed=${SEED}`, {waitUntil: "load", timeout: LOAD_MS});
+    await page.waitForSelector("html[data-state=ready]", {timeout: LOAD_MS});
+    await page.tap("#play");
+    await waitFor(`puzzle${n}`, async () => {
+      const s = await state();
+      return s.scene === `puzzle${n}` && !s.transition;
+    });
+  };
+  const onTo = async (file, scene) => {
+    await tap(await button(file));
+    await waitFor(scene, async () => {
+      const s = await state();
+      return s.scene === scene && !s.transition;
+    });
+  };
+  try {
+    for (let n = 1; n <= 7; ++n) {
+      const folder = `escena${n}`;
+      console.log(`# offline: ${folder}`);
+      // The scene: its silhouettes, and its first character arriving.
+      await open(n);
+      await waitFor(`the first character of ${folder}`, async () =>
+        findAll(await tree(), (x) => x.props && x.props.name && x.props.colocada === false).length > 0);
+      assert.ok(findAll(await tree(), (x) => x.type === "image" && (x.file || "").startsWith(folder + "/")).length > 0,
+                `${folder}'s pictures are on screen`);
+      // Its memory game: the cards' figures.
+      await onTo("images/bpuzzle.png", "menujuego");
+      await onTo("images/bmemoria.png", "parejas");
+      await waitFor(`the cards of ${folder}`, async () =>
+        findAll(await tree(), (x) => x.type === "image" && (x.file || "").startsWith(`figuras/${n}_`)).length > 0);
+      // Its tile puzzle: the level selector, the smallest level, the picture's tiles.
+      await open(n);
+      await onTo("images/bpuzzle.png", "menujuego");
+      await onTo("images/bpuzzles.png", "mosaicos");
+      await waitFor("the level selector", async () => (await state()).overlay === "seleclevel");
+      const levels = findAll(await tree(), (x) => x.type === "button" && x.file === "images/boton.png");
+      await tap(centre(levels.sort((a, b) => a.props.id - b.props.id)[0].bounds));
+      await waitFor(`the tiles of ${folder}`, async () =>
+        findAll(await tree(), (x) => (x.file || "").startsWith(`${folder}/puzzle`)).length > 0);
+    }
+    assert.deepEqual(reported().slice(already), [], "every file was there");
+    // (The browser itself may look for a newer service worker on each visit.)
+    assert.deepEqual(server.requests.slice(before).filter((r) => r !== "/sw.js"), [],
+                     "nothing of the game was asked of the server");
+  } finally {
+    await context.setOffline(false);
+  }
+});
+
 step("with ?timer the frames come from a timer, and the game runs as well", async () => {
   await page.goto(`${server.url}?timer&seed=${SEED}`, {waitUntil: "load", timeout: LOAD_MS});
   await page.waitForSelector("html[data-state=ready]", {timeout: LOAD_MS});
@@ -467,6 +528,99 @@ step("the manifest makes it an app: full screen, landscape, with icons", async (
   for (const icon of manifest.icons)
     assert.ok(fs.existsSync(path.join(SITE, icon.src)), `${icon.src} exists`);
   assert.ok(manifest.icons.some((i) => i.sizes === "512x512"));
+  assert.equal(manifest.id, "./");
+  assert.equal(manifest.lang, "en");
+  assert.ok(manifest.categories.includes("games"));
+  assert.ok(manifest.screenshots.length >= 2);
+  for (const shot of manifest.screenshots) {
+    const file = path.join(SITE, shot.src);
+    assert.ok(fs.existsSync(file), `${shot.src} exists`);
+    const png = fs.readFileSync(file);
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)].join("x"), shot.sizes, `${shot.src} is ${shot.sizes}`);
+  }
   assert.ok(!consoleLines.some((l) => /page error|RuntimeError|Aborted/.test(l)),
             "no errors on the page:\n" + consoleLines.filter((l) => /error|abort/i.test(l)).join("\n"));
+});
+
+// --- On a phone's network ---------------------------------------------------------------------
+
+// The network profile Lighthouse calls slow 4G, in Chromium's own emulation.
+const SLOW_4G = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8,
+                 uploadThroughput: 750e3 / 8};
+// The aim for the first frame is 4 s; what the first frame needs (the 600 kB of WebAssembly in
+// Brotli and the 220 kB of the opening's files) takes 4.1 s at this speed alone, so the test
+// holds it to what it reaches now, and prints the figure.
+const BUDGET = {firstFrameMs: 7000, menuAnswersMs: 12000, bytesBeforeFirstFrame: 2e6,
+                bytesWholeGame: 9e6};
+
+step("on slow 4G: the first frame, the main menu answering a tap, and the bytes, within budget", async () => {
+  // A browser of its own: nothing cached, and no other page drawing beside it.
+  const own = await chromium.launch({executablePath: findChromium(), headless: true, args: BROWSER_ARGS});
+  const phone = await own.newContext({
+    viewport: {width: WIDTH, height: HEIGHT}, screen: {width: WIDTH, height: HEIGHT},
+    deviceScaleFactor: 1, hasTouch: true, isMobile: true,
+  });
+  const [mainPage, mainCdp] = [page, cdp];
+  try {
+    page = await phone.newPage();
+    page.on("console", (m) => consoleLines.push(m.text()));
+    cdp = await phone.newCDPSession(page);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions", SLOW_4G);
+    let received = 0;
+    cdp.on("Network.dataReceived", (e) => { received += e.encodedDataLength; });
+    const firstSent = server.sent.length;
+    const sentBytes = () => server.sent.slice(firstSent).reduce((n, r) => n + r.bytes, 0);
+    // Progress every few seconds: a slow network is slow.
+    const ticker = setInterval(() => console.log(`# slow 4G: ${(received / 1e6).toFixed(2)} MB so far`), 10000);
+    const t0 = Date.now();
+    try {
+      await page.goto(`${server.url}?seed=${SEED}`, {waitUntil: "load", timeout: LOAD_MS});
+      await page.waitForSelector("html[data-state=ready]", {timeout: LOAD_MS});
+      // The Play button, touched as a finger would.
+      const play = await page.locator("#play").boundingBox();
+      const finger = {x: play.x + play.width / 2, y: play.y + play.height / 2, id: 1, radiusX: 4, radiusY: 4, force: 1};
+      await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: [finger]});
+      await cdp.send("Input.dispatchTouchEvent", {type: "touchEnd", touchPoints: []});
+      const tapped = await page.evaluate(() => performance.now());
+      await page.waitForFunction(() => window.wombaloo({cmd: "state"}).frame >= 1, null,
+                                 {timeout: LOAD_MS, polling: 5});
+      const firstFrame = await page.evaluate(() => performance.now());
+      const bytesBeforeFirstFrame = received;
+      await waitFor("the main menu", async () => {
+        const s = await state();
+        return s.scene === "intro" && !s.transition;
+      }, LOAD_MS);
+      const scene = (await tree()).children.find((c) => c.props && c.props.scene === "intro");
+      const slot = findAll(scene, (n) => n.type === "group" && n.props && typeof n.props.id === "number")
+        .filter((n) => n.bounds[0] >= -160 && n.bounds[2] <= 1120)[0];
+      await tap(centre(slot.bounds));
+      await waitFor("the main menu to answer", async () => (await state()).globals.nEscena === slot.props.id);
+      const menuAnswers = await page.evaluate(() => performance.now());
+      await waitFor(`puzzle${slot.props.id}`, async () => (await state()).scene === `puzzle${slot.props.id}`, LOAD_MS);
+      const sceneArrives = await page.evaluate(() => performance.now());
+      await page.waitForFunction(() => Module.wombalooGroups.complete, null, {timeout: 4 * LOAD_MS, polling: 100});
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const whole = await page.evaluate(() => performance.now());
+      const figures = {
+        firstFrameMs: Math.round(firstFrame), tapToFirstFrameMs: Math.round(firstFrame - tapped),
+        menuAnswersMs: Math.round(menuAnswers), menuAnswersAfterStartMs: Math.round(menuAnswers - tapped),
+        sceneArrivesMs: Math.round(sceneArrives), wholeGameMs: Math.round(whole),
+        bytesBeforeFirstFrame, bytesWholeGame: sentBytes(),
+      };
+      timings.slow4g = figures;
+      console.log(`# slow 4G (1.6 Mbit/s down, 150 ms): ${JSON.stringify(figures)}`);
+      assert.ok(figures.firstFrameMs <= BUDGET.firstFrameMs, `the first frame within ${BUDGET.firstFrameMs} ms`);
+      assert.ok(figures.menuAnswersAfterStartMs <= BUDGET.menuAnswersMs, `the main menu answers a tap within ${BUDGET.menuAnswersMs} ms of the start`);
+      assert.ok(bytesBeforeFirstFrame <= BUDGET.bytesBeforeFirstFrame, "at most 2 MB before the first frame");
+      assert.ok(figures.bytesWholeGame <= BUDGET.bytesWholeGame, "at most 9 MB for the whole game");
+      console.log(`# elapsed ${Date.now() - t0} ms`);
+    } finally {
+      clearInterval(ticker);
+    }
+  } finally {
+    page = mainPage;
+    cdp = mainCdp;
+    await own.close();
+  }
 });

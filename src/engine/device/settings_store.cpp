@@ -75,6 +75,7 @@ std::optional<std::string> SettingsStore::read(std::string& why) const {
   why.clear();
   if (kind_ == Kind::Browser) {
 #ifdef __EMSCRIPTEN__
+    // (A plain == below: clang-format would split a === in two.)
     const int length = EM_ASM_INT(
         {
           // (== rather than ===: clang-format would split the latter.)
