@@ -516,7 +516,7 @@ step("settings kept in localStorage reach the next visit", async () => {
   await page.tap("#play");
   // The word mark's sound starts, silent: the effects switch was found off.
   const effect = await waitFor("the word mark's sound", async () =>
-    (await ask({cmd: "sounds"})).events.find((e) => !e.stream));
+    ((await ask({cmd: "sounds"})).events || []).find((e) => !e.stream));
   assert.equal(effect.silent, true, `${effect.file} starts silent`);
   await page.evaluate(() => localStorage.removeItem("wombaloo.settings"));
 });

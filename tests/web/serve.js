@@ -1,7 +1,7 @@
 // A small static file server on loopback for the browser test: serves one folder, with the
 // content types a browser wants for WebAssembly, the manifest and the service worker. A file
 // stored compressed beside itself (NAME.br, NAME.gz) is sent so to a browser that accepts it,
-// as nginx's brotli_static and gzip_static do.
+// as nginx's brotli_static and gzip_static do; an ETag lets the browser revalidate what it has.
 "use strict";
 const http = require("node:http");
 const fs = require("node:fs");
@@ -69,6 +69,17 @@ function serve(root, port = 0) {
             break;
           }
         } catch {}
+      }
+      // Validators, as any static host sends them: a second fetch of an unchanged file (the
+      // service worker storing what the page already has) costs a 304 and no body.
+      const tag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}-${headers["content-encoding"] || "identity"}"`;
+      headers["etag"] = tag;
+      headers["last-modified"] = stat.mtime.toUTCString();
+      if (req.headers["if-none-match"] === tag) {
+        delete headers["content-length"];
+        sent.push({path: url.pathname, bytes: 0, encoding: null});
+        res.writeHead(304, headers).end();
+        return;
       }
       headers["content-length"] = size;
       sent.push({path: url.pathname, bytes: size, encoding: headers["content-encoding"] || null});
