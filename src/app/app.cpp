@@ -228,6 +228,9 @@ const char* kHelp =
     "                             ~/.config/wombaloo/settings.json; none with --headless or\n"
     "                             --automation)\n"
     "  --version                  print the version and exit\n"
+    "  --stats                    once a second on stderr: frames shown, CPU ms per frame\n"
+    "                             (update, draw list, rasterise, present), draw calls and\n"
+    "                             pixels painted as a multiple of the screen\n"
     "  --help                     this list\n"
     "Keys: Escape is the back key; F11 or Alt+Enter turns full screen on and off.\n";
 
@@ -264,6 +267,8 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
       o.engine.fullscreen = true;
     } else if (arg == "--simulator") {
       o.engine.simulator = true;
+    } else if (arg == "--stats") {
+      o.engine.stats = true;
     } else if (arg == "--mute") {
       o.engine.mute = true;
     } else if (arg == "--parental-gate") {

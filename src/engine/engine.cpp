@@ -9,6 +9,8 @@
 #endif
 
 #include <cctype>
+#include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <stdexcept>
 
@@ -23,6 +25,18 @@ std::string keyName(SDL_Keycode key) {
   std::string name = SDL_GetKeyName(key);
   for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return name;
+}
+
+// CPU time of this thread in ms: the cost of a stage, not the time the system spent elsewhere.
+double cpuMs() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+#else
+  return static_cast<double>(SDL_GetPerformanceCounter()) * 1e3 /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+#endif
 }
 }  // namespace
 
@@ -285,12 +299,22 @@ void Engine::advanceFrame() {
     return;
   }
   clock_.step();
+  const double start = cpuMs();
   frame(clock_.now());
-  if (!window_) return;
+  const double updateMs = cpuMs() - start;
+  if (!window_) {
+    // Headless frames are painted only for --stats, so that it has something to count.
+    if (options_.stats) {
+      render();
+      countFrame(updateMs);
+    }
+    return;
+  }
   // Driven in a window (automation without --headless): every frame is painted, shown and held
   // to the frame rate, so what is measured from outside is what a child would see.
   pollEvents();
   render();
+  countFrame(updateMs);
   const Uint64 now = SDL_GetTicks64();
   const double due = static_cast<double>(lastShown_) + clock_.frameMs();
   if (lastShown_ != 0 && now + 1 < due) SDL_Delay(static_cast<Uint32>(due - now));
@@ -299,6 +323,10 @@ void Engine::advanceFrame() {
 
 const DrawList& Engine::buildDrawList() {
   drawList_.clear();
+  // The screen the list is painted on (headless, the offscreen one keeps its size).
+  drawList_.width = metrics_.pixelWidth;
+  drawList_.height = metrics_.pixelHeight;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &drawList_.width, &drawList_.height);
   drawer_->build(*stage_, metrics_.toPixels(), clock_.now(), drawList_);
   lastDrawCalls_ = drawList_.drawCalls();
   return drawList_;
@@ -306,11 +334,39 @@ const DrawList& Engine::buildDrawList() {
 
 void Engine::render() {
   if (!renderer_) return;
+  const double start = cpuMs();
   buildDrawList();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  drawer_->draw(renderer_, drawList_);
+  const double built = cpuMs();
+  drawer_->drawFrame(renderer_, drawList_);
+  const double drawn = cpuMs();
   if (window_) SDL_RenderPresent(renderer_);
+  stats_.buildMs += built - start;
+  stats_.rasteriseMs += drawn - built;
+  stats_.presentMs += cpuMs() - drawn;
+  stats_.drawCalls += static_cast<double>(drawer_->lastDrawCalls());
+  stats_.screens += drawer_->lastScreensPainted();
+}
+
+double Engine::lastScreensPainted() const {
+  return drawer_->lastScreensPainted();
+}
+
+void Engine::countFrame(double updateMs) {
+  if (!options_.stats) return;
+  ++stats_.frames;
+  stats_.updateMs += updateMs;
+  if (clock_.now() < stats_.nextReport) return;
+  const double n = stats_.frames;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "stats: %d frames shown; per frame: update %.2f ms, draw list %.2f ms, "
+                "rasterise %.2f ms, present %.2f ms (CPU), %.1f draw calls, %.2f screens painted",
+                stats_.frames, stats_.updateMs / n, stats_.buildMs / n, stats_.rasteriseMs / n,
+                stats_.presentMs / n, stats_.drawCalls / n, stats_.screens / n);
+  std::cerr << line << std::endl;
+  const double next = stats_.nextReport + 1000;
+  stats_ = Stats{};
+  stats_.nextReport = std::max(next, clock_.now() + 1);
 }
 
 bool Engine::screenshot(const std::filesystem::path& file) {
@@ -322,14 +378,13 @@ bool Engine::screenshot(const std::filesystem::path& file) {
 bool Engine::savePicture(const Node& node, const std::filesystem::path& file) {
   if (!renderer_) return false;
   DrawList list;
+  SDL_GetRendererOutputSize(renderer_, &list.width, &list.height);
   const Affine above = node.parent() ? node.parent()->worldTransform() : Affine{};
   drawer_->build(node, metrics_.toPixels() * above, clock_.now(), list);
   return drawAndSave(list, file);
 }
 
 bool Engine::drawAndSave(const DrawList& list, const std::filesystem::path& file) {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   drawer_->draw(renderer_, list);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -436,8 +491,11 @@ double Engine::windowFrame(std::uint64_t start) {
   // Time spent in the background never reaches the clock.
   const double frameStart = static_cast<double>(SDL_GetTicks64() - start - backgroundMs_);
   clock_.stepTo(frameStart);
+  const double cpuStart = cpuMs();
   frame(clock_.now());
+  const double updateMs = cpuMs() - cpuStart;
   render();
+  countFrame(updateMs);
   return static_cast<double>(SDL_GetTicks64() - start - backgroundMs_) - frameStart;
 }
 

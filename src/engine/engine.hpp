@@ -59,6 +59,8 @@ struct EngineOptions {
   int framesPerSecond = 60;
   // In automation mode console lines go to stderr (stdout carries the protocol) and are kept.
   bool keepConsole = false;
+  // Once a second on stderr: frames shown, CPU ms per frame by stage, draw calls, pixels painted.
+  bool stats = false;
 };
 
 enum class KeyPhase { Down, Up };
@@ -143,6 +145,8 @@ class Engine {
   const DrawList& buildDrawList();  // without rasterising, for measurements
   const DrawList& lastDrawList() const { return drawList_; }  // what render() last drew
   std::size_t lastDrawCalls() const { return lastDrawCalls_; }
+  // Pixels the last render() painted, as a multiple of the screen.
+  double lastScreensPainted() const;
   bool screenshot(const std::filesystem::path& file);
   bool savePicture(const Node& node, const std::filesystem::path& file);
   SDL_Renderer* sdlRenderer() const { return renderer_; }
@@ -159,6 +163,8 @@ class Engine {
   // The window's renderer; `gl` is the display's GL_RENDERER, nullopt without GL or unasked.
   void createWindowRenderer(const std::optional<std::string>& gl);
   void destroyScreen();
+  // Counts one frame into the figures --stats prints, and prints them once a second.
+  void countFrame(double updateMs);
 
   EngineOptions options_;
   std::uint64_t lastShown_ = 0;  // when advanceFrame last showed a frame in a window
@@ -175,6 +181,13 @@ class Engine {
   std::unique_ptr<Renderer> drawer_;
   DrawList drawList_;
   std::size_t lastDrawCalls_ = 0;
+  // What --stats adds up between two reports.
+  struct Stats {
+    int frames = 0;
+    double updateMs = 0, buildMs = 0, rasteriseMs = 0, presentMs = 0;
+    double drawCalls = 0, screens = 0;
+    double nextReport = 1000;
+  } stats_;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -150,3 +150,150 @@ TEST_F(RenderTest, DistortedAndBulgingPicturesStillDrawAsOneBatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen's pixels as the last frame left them.
+std::vector<Uint32> screenPixels(engine::Engine& e) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(e.sdlRenderer(), &w, &h);
+  std::vector<Uint32> pixels(static_cast<std::size_t>(w) * h);
+  SDL_RenderReadPixels(e.sdlRenderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4);
+  return pixels;
+}
+
+int worstChannelDifference(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+  int worst = a.size() == b.size() ? 0 : 255;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int shift : {0, 8, 16})
+      worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                       static_cast<int>((b[i] >> shift) & 0xFF)));
+  return worst;
+}
+
+TEST_F(RenderTest, StillLayersComposedOnceShowWhatAFreshDrawShows) {
+  // Two translucent full-screen layers stay still; a ring moves over them.
+  for (float a : {0.6f, 0.5f}) {
+    auto layer = std::make_shared<engine::Rect>(960, 720);
+    layer->x = 480;
+    layer->y = 360;
+    layer->fill = {a, 0.3f, 1 - a, a};
+    stage().insert(layer);
+  }
+  auto picture = engine->newImage(stage(), "pictures/large.png", 480, 360);
+  auto ring = std::make_shared<engine::Circle>(60);
+  ring->fill = {1, 1, 0, 0.7f};
+  stage().insert(ring);
+  std::vector<double> painted;
+  for (int frame = 0; frame < 7; ++frame) {
+    ring->x = 100.0f + 90 * frame;
+    ring->y = 200.0f + 40 * frame;
+    if (frame == 4) picture->rotation = 10;  // a still layer changes: composed again
+    engine->render();
+    painted.push_back(engine->lastScreensPainted());
+    const std::string shot = ::testing::TempDir() + "/still_layers_fresh.png";
+    const std::vector<Uint32> shown = screenPixels(*engine);
+    ASSERT_TRUE(engine->screenshot(shot));  // drawn afresh, nothing reused
+    EXPECT_LE(worstChannelDifference(shown, screenPixels(*engine)), 1) << "frame " << frame;
+  }
+  // Composed at the second frame, reused at the third: a copy and the ring, not three layers;
+  // after the change, composed again once it has stayed still for a frame.
+  EXPECT_GT(painted[0], 2.0);
+  EXPECT_LT(painted[2], 1.2);
+  EXPECT_LT(painted[6], 1.2);
+}
+
+TEST_F(RenderTest, NothingIsDrawnOffScreenOrUnderAnOpaqueFullScreenPicture) {
+  auto backdrop = std::make_shared<engine::Rect>(960, 720);
+  backdrop->x = 480;
+  backdrop->y = 360;
+  stage().insert(backdrop);
+  auto beneath = std::make_shared<engine::Circle>(50);
+  beneath->x = 300;
+  beneath->y = 300;
+  stage().insert(beneath);
+  auto cover = std::make_shared<engine::Rect>(1000, 800);
+  cover->x = 480;
+  cover->y = 360;
+  cover->fill = {0.2f, 0.4f, 0.6f, 1};
+  stage().insert(cover);
+  auto offScreen = std::make_shared<engine::Rect>(40, 40);
+  offScreen->x = 1200;
+  offScreen->y = 360;
+  stage().insert(offScreen);
+  const auto& list = engine->buildDrawList();
+  EXPECT_TRUE(list.coversScreen);
+  EXPECT_EQ(list.indices.size(), 6u) << "only the cover's two triangles";
+  EXPECT_FALSE(list.batches.front().blend) << "an opaque colour is copied, not blended";
+  // A cover that is not quite opaque hides nothing: the backdrop is the last opaque one now.
+  cover->alpha = 0.99f;
+  EXPECT_GT(engine->buildDrawList().indices.size(), 12u);
+}
+
+TEST_F(RenderTest, TheSharedPageGrowsAndKeepsWhatItHolds) {
+  // Forty distinct small pictures: the page opened for the white patch grows several times.
+  std::vector<engine::TexturePtr> pictures;
+  for (int i = 0; i < 40; ++i) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 6 * i, 255 - 6 * i, 128, 255));
+    pictures.push_back(engine->resources().textureFromSurface(s, "patch" + std::to_string(i)));
+    SDL_FreeSurface(s);
+  }
+  ASSERT_TRUE(pictures.front()->shared());
+  EXPECT_EQ(pictures.front()->sdl(), pictures.back()->sdl()) << "one page, grown";
+  for (int i : {0, 39}) {
+    stage().removeAll();
+    auto image = std::make_shared<engine::Image>(pictures[i], "patch");
+    image->x = 480;
+    image->y = 360;
+    image->setScale(4);
+    stage().insert(image);
+    engine->render();
+    const Uint32 middle = screenPixels(*engine)[120 * 320 + 160];
+    EXPECT_EQ((middle >> 16) & 0xFF, static_cast<Uint32>(6 * i)) << "patch " << i;
+    EXPECT_EQ((middle >> 8) & 0xFF, static_cast<Uint32>(255 - 6 * i)) << "patch " << i;
+  }
+}
+
+TEST_F(RenderTest, ClearPartsOfALargePictureAreLeftOutAndOpaquePicturesAreCopied) {
+  // A 512x512 picture clear but for a band across its top, and the same all but clear (black
+  // at 1/255 opacity, which shows as nothing on the black screen) so it has no clear parts.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 512, 512, 32, SDL_PIXELFORMAT_ARGB8888);
+  const SDL_Rect band{0, 0, 512, 40};
+  SDL_FillRect(s, nullptr, 0x01000000u);
+  SDL_FillRect(s, &band, 0xFF336699u);
+  auto faint = engine->resources().textureFromSurface(s, "faint");
+  SDL_FillRect(s, nullptr, 0);
+  SDL_FillRect(s, &band, 0xFF336699u);
+  auto banded = engine->resources().textureFromSurface(s, "banded");
+  SDL_FillRect(s, nullptr, 0xFF336699u);
+  auto solid = engine->resources().textureFromSurface(s, "solid");
+  SDL_FreeSurface(s);
+  EXPECT_FALSE(banded->opaque());
+  EXPECT_TRUE(solid->opaque());
+  auto image = std::make_shared<engine::Image>(banded, "banded");
+  image->x = 480;
+  image->y = 360;
+  stage().insert(image);
+  const std::string full = ::testing::TempDir() + "/banded_full.png";
+  ASSERT_TRUE(engine->screenshot(full));
+  const std::vector<Uint32> shown = screenPixels(*engine);
+  // At a third of its size the picture is cut only where cells meet whole screen pixels (every
+  // third cell): one quad over the band, nothing for the clear rest.
+  EXPECT_EQ(engine->buildDrawList().indices.size(), 6u);
+  // What is shown is what the whole picture drawn as one shows.
+  stage().removeAll();
+  auto whole = std::make_shared<engine::Image>(faint, "faint");
+  whole->x = 480;
+  whole->y = 360;
+  stage().insert(whole);
+  EXPECT_EQ(engine->buildDrawList().indices.size(), 6u);
+  engine->render();
+  EXPECT_LE(worstChannelDifference(shown, screenPixels(*engine)), 1);
+  stage().removeAll();
+  auto opaque = std::make_shared<engine::Image>(solid, "solid");
+  stage().insert(opaque);
+  EXPECT_FALSE(engine->buildDrawList().batches.front().blend);
+}
+
+}  // namespace

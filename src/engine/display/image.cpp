@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/render/canvas.hpp"
 #include "engine/render/texture.hpp"
@@ -31,6 +32,65 @@ bool Image::shownRegion(double, FrameRect& region) const {
   return true;
 }
 
+namespace {
+
+// Where a picture upright on the screen may be cut: the edges of its part `from`-`to` (in
+// its pixels) and the cell edges between them that fall on whole screen pixels (`scale` and
+// `offset` take a picture pixel to the screen). A cut anywhere else would leave a seam where
+// SDL's software renderer rounds the two halves' edges.
+std::vector<float> cuts(float from, float to, float scale, float offset) {
+  std::vector<float> at{from};
+  const int cell = Texture::kCell;
+  for (int c = static_cast<int>(from) / cell + 1; c * cell < to; ++c) {
+    const float p = (c * cell) * scale + offset;
+    if (std::fabs(p - std::round(p)) < 0.01f) at.push_back(static_cast<float>(c * cell));
+  }
+  at.push_back(to);
+  return at;
+}
+
+// Draws the part `frame` (in the picture's pixels) of `texture` over `box`, leaving out the
+// picture's clear cells: each row of pieces becomes one quad per run of pieces that show
+// something, so the clear parts of a large picture cost nothing to paint.
+void drawShownCells(Canvas& canvas, const Texture& texture, const FrameRect& frame, const Box& box,
+                    Canvas::Rgba color) {
+  const float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
+  const float sx = (box.x1 - box.x0) / frame.w, sy = (box.y1 - box.y0) / frame.h;
+  const Affine& m = canvas.transform();
+  // Local x = box.x0 + (picture x - frame.x) * sx; screen x = m.a * local x + m.tx.
+  const std::vector<float> xs =
+      cuts(frame.x, frame.x + frame.w, m.a * sx, m.a * (box.x0 - frame.x * sx) + m.tx);
+  const std::vector<float> ys =
+      cuts(frame.y, frame.y + frame.h, m.d * sy, m.d * (box.y0 - frame.y * sy) + m.ty);
+  auto quad = [&](float x0, float y0, float x1, float y1) {
+    const Box local{box.x0 + (x0 - frame.x) * sx, box.y0 + (y0 - frame.y) * sy,
+                    box.x0 + (x1 - frame.x) * sx, box.y0 + (y1 - frame.y) * sy};
+    const float u0 = texture.mapU(x0 / tw), v0 = texture.mapV(y0 / th);
+    const float u1 = texture.mapU(x1 / tw), v1 = texture.mapV(y1 / th);
+    const int a = canvas.vertex({local.x0, local.y0}, color, u0, v0);
+    canvas.vertex({local.x1, local.y0}, color, u1, v0);
+    canvas.vertex({local.x1, local.y1}, color, u1, v1);
+    canvas.vertex({local.x0, local.y1}, color, u0, v1);
+    canvas.triangle(a, a + 1, a + 2);
+    canvas.triangle(a + 2, a + 3, a);
+  };
+  for (std::size_t r = 0; r + 1 < ys.size(); ++r) {
+    std::size_t run = xs.size();  // first piece of the run of shown pieces; none yet
+    for (std::size_t c = 0; c + 1 <= xs.size(); ++c) {
+      const bool shown =
+          c + 1 < xs.size() && !texture.clearRegion(xs[c], ys[r], xs[c + 1], ys[r + 1]);
+      if (shown && run == xs.size()) run = c;
+      if (!shown && run != xs.size()) {
+        quad(xs[run], ys[r], xs[c], ys[r + 1]);
+        run = xs.size();
+      }
+    }
+  }
+  canvas.close(&texture);
+}
+
+}  // namespace
+
 void Image::draw(Canvas& canvas) const {
   if (!texture_) return;
   FrameRect frame;
@@ -46,7 +106,11 @@ void Image::draw(Canvas& canvas) const {
   const bool distorted = corners.any();
   const bool bulging = bulge && std::fabs(bulgeIntensity - 1) > 1e-4f;
   if (!distorted && !bulging) {
-    canvas.quad(&texture, box, uv, color);
+    const Affine& m = canvas.transform();
+    if (texture.hasClearCells() && frame.w > 0 && frame.h > 0 && m.b == 0 && m.c == 0)
+      drawShownCells(canvas, texture, frame, box, color);
+    else
+      canvas.quad(&texture, box, uv, color);
     return;
   }
   // A grid of small quads carries the distortion smoothly across the picture.
@@ -81,12 +145,21 @@ void Image::draw(Canvas& canvas) const {
   }
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < n; ++i) {
+      // A piece of the grid over clear pixels paints nothing.
+      if (texture.clearRegion(frame.x + frame.w * i / n, frame.y + frame.h * j / n,
+                              frame.x + frame.w * (i + 1) / n, frame.y + frame.h * (j + 1) / n))
+        continue;
       const int a = base + j * (n + 1) + i, b = a + 1, d = a + (n + 1), e = d + 1;
       canvas.triangle(a, b, e);
       canvas.triangle(e, d, a);
     }
   }
   canvas.close(&texture);
+}
+
+bool Image::opaque() const {
+  // A distortion moves the edges off the box; a bulge only swells the middle.
+  return texture_ && texture_->opaque() && tint.a >= 1 && !corners.any();
 }
 
 void Image::describe(Fields& out, double) const {

@@ -43,6 +43,7 @@ class Image : public Node {
 
   bool localBox(Box& box) const override;
   void draw(Canvas& canvas) const override;
+  bool opaque() const override;
   void describe(Fields& out, double nowMs) const override;
   float* effect(EffectValue which) override;
 

@@ -12,6 +12,11 @@ bool Rect::localBox(Box& box) const {
   return width > 0 && height > 0;
 }
 
+bool Rect::opaque() const {
+  // The outline lies half outside the fill, inside the box.
+  return fill.a >= 1 && (strokeWidth <= 0 || stroke.a <= 0 || stroke.a >= 1);
+}
+
 void Rect::draw(Canvas& canvas) const {
   const float hw = width / 2, hh = height / 2;
   const Point w = canvas.whiteUv();

@@ -16,6 +16,7 @@ class Rect : public Node {
   float strokeWidth = 0;
   bool localBox(Box& box) const override;
   void draw(Canvas& canvas) const override;
+  bool opaque() const override;
 };
 
 }  // namespace engine

@@ -13,7 +13,8 @@ Canvas::Canvas(Renderer& renderer, DrawList& list, double nowMs)
     : renderer_(renderer),
       list_(list),
       nowMs_(nowMs),
-      openIndex_(static_cast<int>(list.indices.size())) {}
+      openIndex_(static_cast<int>(list.indices.size())),
+      openVertex_(static_cast<int>(list.vertices.size())) {}
 
 Canvas::Rgba Canvas::color(const Color& c) const {
   auto byte = [](float v) {
@@ -44,14 +45,30 @@ void Canvas::triangle(int a, int b, int c) {
 void Canvas::close(const Texture* texture) {
   const int end = static_cast<int>(list_.indices.size());
   const int count = end - openIndex_;
-  if (count <= 0) return;
+  const int vertexEnd = static_cast<int>(list_.vertices.size());
+  Box box;
+  bool fullyOpaque = texture && texture->opaque();
+  for (int i = openVertex_; i < vertexEnd; ++i) {
+    const Vertex& v = list_.vertices[i];
+    box.add({v.x, v.y});
+    fullyOpaque = fullyOpaque && v.a == 255;
+  }
+  const bool offScreen = list_.width > 0 && (box.x1 <= 0 || box.y1 <= 0 ||
+                                             box.x0 >= list_.width || box.y0 >= list_.height);
+  if (count <= 0 || hidden_ || offScreen) {
+    list_.indices.resize(openIndex_);
+    list_.vertices.resize(openVertex_);
+    return;
+  }
   SDL_Texture* sdl = texture ? texture->sdl() : nullptr;
   if (!list_.batches.empty() && list_.batches.back().texture == sdl) {
     list_.batches.back().indexCount += count;
+    list_.batches.back().blend = list_.batches.back().blend || !fullyOpaque;
   } else {
-    list_.batches.push_back({sdl, openIndex_, count});
+    list_.batches.push_back({sdl, openIndex_, count, !fullyOpaque});
   }
   openIndex_ = end;
+  openVertex_ = vertexEnd;
 }
 
 void Canvas::quad(const Texture* texture, Box local, Box uv, Rgba color) {

@@ -36,7 +36,9 @@ class Canvas {
   int vertex(Point local, Rgba color, float u, float v);
   void triangle(int a, int b, int c);
   // Closes the triangles added since the last close into one run drawn from `texture` (null
-  // for plain colour), merged with the batch before when that uses the same texture.
+  // for plain colour), merged with the batch before when that uses the same texture. A run
+  // that lies wholly off the screen, or under an opaque picture that covers the whole screen,
+  // is dropped: it would paint nothing that stays.
   void close(const Texture* texture);
   // A rectangle `local` of the object, showing the region `uv` (fractions of the texture).
   void quad(const Texture* texture, Box local, Box uv, Rgba color);
@@ -55,7 +57,9 @@ class Canvas {
   double nowMs_;
   Affine transform_;
   float alpha_ = 1;
-  int openIndex_ = 0;  // first index not yet closed into a batch
+  int openIndex_ = 0;   // first index not yet closed into a batch
+  int openVertex_ = 0;  // first vertex not yet closed into a batch
+  bool hidden_ = false;  // the object lies under an opaque full-screen picture
 };
 
 }  // namespace engine

@@ -23,18 +23,27 @@ struct DrawBatch {
   SDL_Texture* texture;  // null: plain colour
   int firstIndex;
   int indexCount;
+  // Off when every triangle shows only opaque pixels at full opacity: then painting is a copy.
+  bool blend;
 };
 
 struct DrawList {
   std::vector<Vertex> vertices;
   std::vector<int> indices;
   std::vector<DrawBatch> batches;
+  int width = 0, height = 0;  // the screen, in pixels
+  // The first batch paints the whole screen opaquely, so the screen need not be cleared.
+  bool coversScreen = false;
   void clear() {
     vertices.clear();
     indices.clear();
     batches.clear();
+    coversScreen = false;
   }
   std::size_t drawCalls() const { return batches.size(); }
+  // Pixels the triangles from index `first` on paint, as a multiple of the screen (an
+  // estimate for triangles that cross the screen's edge).
+  double screensPainted(int first = 0) const;
 };
 
 }  // namespace engine

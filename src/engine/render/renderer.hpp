@@ -2,6 +2,12 @@
 // Canvas, which builds a draw list of textured triangles and merges consecutive triangles that
 // share a texture into one draw call; then SDL_RenderGeometry rasterises each batch. Building
 // the list needs no rasteriser, so it can be measured alone.
+//
+// Painting costs pixels, so each is painted about once: opaque pictures are copied rather than
+// blended, nothing is drawn beneath the last opaque picture that covers the whole screen or
+// off the screen, and the bottom of the frame that stays the same from frame to frame (a
+// scene's background and still scenery) is composed once into a picture of the screen's size
+// and copied, with only what changes drawn over it. The result is the same picture.
 #pragma once
 
 #include <map>
@@ -17,6 +23,7 @@ namespace engine {
 
 class Canvas;
 class Node;
+class StillLayers;
 class Resources;
 class Texture;
 
@@ -27,9 +34,16 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Appends `root` (under the transform `toPixels`) to `out`.
+  // Appends `root` (under the transform `toPixels`) to `out`, for a screen of `out.width` by
+  // `out.height` pixels (0 by 0: no screen to cull against).
   void build(const Node& root, const Affine& toPixels, double nowMs, DrawList& out);
+  // Paints `list` onto the cleared screen.
   void draw(SDL_Renderer* renderer, const DrawList& list);
+  // Paints one frame of the running game, reusing the still layers composed earlier.
+  void drawFrame(SDL_Renderer* renderer, const DrawList& list);
+  // What the last drawFrame cost: draw calls made and pixels painted (screens).
+  std::size_t lastDrawCalls() const { return lastDrawCalls_; }
+  double lastScreensPainted() const { return lastScreens_; }
   // Opens a font ahead of drawing, so a missing or broken font file is reported at once.
   bool preloadFont(const std::string& file, float size);
 
@@ -39,12 +53,21 @@ class Renderer {
 
  private:
   struct Fonts;
-  void visit(const Node& node, const Affine& parent, float parentAlpha, Canvas& canvas);
+  void visit(const Node& node, const Affine& parent, float parentAlpha, Canvas& canvas, int& order,
+             int cover);
+  int findCover(const Node& node, const Affine& parent, float parentAlpha, int& order,
+                const DrawList& out) const;
 
   Resources& resources_;
   std::unique_ptr<Fonts> fonts_;
   std::map<std::string, std::shared_ptr<Texture>> textCache_;
+  std::unique_ptr<StillLayers> still_;
+  std::size_t lastDrawCalls_ = 0;
+  double lastScreens_ = 0;
 };
+
+// Paints the batches of `list` as they are (no clearing); answers the draw calls made.
+std::size_t rasterise(SDL_Renderer* renderer, const DrawList& list);
 
 // Pixel transform of the letterboxed content area for a screen of the given size.
 Affine contentToPixels(int pixelWidth, int pixelHeight, float contentWidth = 960,

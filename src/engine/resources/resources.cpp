@@ -59,7 +59,8 @@ TexturePtr Resources::texture(const std::string& relative) {
 }
 
 namespace {
-constexpr int kPageSize = 2048;
+constexpr int kPageSize = 2048;      // the most a shared page grows to
+constexpr int kFirstPageSize = 128;  // a new page starts this small
 
 bool isCutOffJpeg(const std::filesystem::path& file) {
   const auto ext = file.extension().string();
@@ -75,30 +76,121 @@ constexpr int kSmallPicture = 256;  // both sides at most this: packed into a sh
 constexpr int kPadding = 2;
 }  // namespace
 
-TexturePtr Resources::pack(SDL_Surface* surface, const std::string& name) {
+namespace {
+
+// What a picture's pixels say about painting it: whether all are opaque (at once for formats
+// without transparency, such as a JPEG) and which cells of the texture's grid are clear.
+struct Coverage {
+  bool opaque = true;
+  std::vector<bool> clear;
+  int columns = 0;
+};
+
+Coverage coverage(SDL_Surface* surface) {
+  Coverage c;
+  const SDL_PixelFormat* f = surface->format;
+  if (!f->Amask && !f->palette && !SDL_HasColorKey(surface)) return c;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!argb) {
+    c.opaque = false;
+    return c;
+  }
+  const int w = argb->w, h = argb->h, cell = Texture::kCell;
+  c.columns = (w + cell - 1) / cell;
+  const int rows = (h + cell - 1) / cell;
+  // A cell shows something when any pixel in it, or one pixel round it, is not clear.
+  std::vector<bool> shows(static_cast<std::size_t>(c.columns) * rows, false);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                      static_cast<std::size_t>(y) * argb->pitch);
+    for (int x = 0; x < w; ++x) {
+      const Uint32 a = row[x] >> 24;
+      if (a != 0xFF) c.opaque = false;
+      if (a == 0) continue;
+      shows[static_cast<std::size_t>(y / cell) * c.columns + x / cell] = true;
+      const int rx = x % cell, ry = y % cell;
+      if (rx != 0 && rx != cell - 1 && ry != 0 && ry != cell - 1) continue;
+      for (int cy = std::max(0, (y - 1) / cell); cy <= std::min(rows - 1, (y + 1) / cell); ++cy)
+        for (int cx = std::max(0, (x - 1) / cell); cx <= std::min(c.columns - 1, (x + 1) / cell);
+             ++cx)
+          shows[static_cast<std::size_t>(cy) * c.columns + cx] = true;
+    }
+  }
+  SDL_FreeSurface(argb);
+  bool anyClear = false;
+  c.clear.resize(shows.size());
+  for (std::size_t i = 0; i < shows.size(); ++i) {
+    c.clear[i] = !shows[i];
+    anyClear = anyClear || c.clear[i];
+  }
+  if (!anyClear) c.clear.clear();
+  return c;
+}
+
+}  // namespace
+
+std::shared_ptr<TexturePage> Resources::newPage() {
+  SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, kFirstPageSize, kFirstPageSize);
+  if (!sdl) return nullptr;
+  // The page is not cleared as a whole (16 MB written for every new page made a cold figure
+  // load take 20 ms): each picture goes up with a clear border, and filtering never reads
+  // further out than that.
+  SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
+  auto page = std::make_shared<TexturePage>();
+  page->texture = std::shared_ptr<SDL_Texture>(sdl, SDL_DestroyTexture);
+  page->size = kFirstPageSize;
+  return page;
+}
+
+bool Resources::grow(TexturePage& page) {
+  const int bigger = page.size * 2;
+  if (bigger > kPageSize) return false;
+  SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, bigger, bigger);
+  if (!sdl) return false;
+  SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
+  // What the page holds goes over as it is, into the top-left corner of the bigger one; the
+  // pictures keep their pixel places, and their texture coordinates follow the new size.
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, sdl);
+  SDL_SetTextureBlendMode(page.texture.get(), SDL_BLENDMODE_NONE);
+  const SDL_Rect old{0, 0, page.size, page.size};
+  SDL_RenderCopy(renderer_, page.texture.get(), &old, &old);
+  SDL_SetRenderTarget(renderer_, target);
+  SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+  page.texture = std::shared_ptr<SDL_Texture>(sdl, SDL_DestroyTexture);
+  page.size = bigger;
+  Texture::changed();
+  return true;
+}
+
+TexturePtr Resources::pack(SDL_Surface* surface, const std::string& name, bool opaque) {
   const int w = surface->w, h = surface->h;
   // Room for the picture, its gap and the clear border uploaded round it.
-  auto fits = [&](Page& p) {
-    if (p.shelfX + w + 2 * kPadding > kPageSize) {
+  auto fits = [&](TexturePage& p) {
+    if (p.shelfX + w + 2 * kPadding > p.size) {
+      if (p.shelfY + p.shelfHeight + h + 2 * kPadding > p.size) return false;
       p.shelfX = 0;
       p.shelfY += p.shelfHeight;
       p.shelfHeight = 0;
     }
-    return p.shelfY + h + 2 * kPadding <= kPageSize;
+    return p.shelfY + h + 2 * kPadding <= p.size;
   };
-  Page* page = pages_.empty() ? nullptr : &pages_.back();
-  if (!page || !fits(*page)) {
-    SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
-    if (!sdl) return nullptr;
-    // The page is not cleared as a whole (16 MB written for every new page made a cold figure
-    // load take 20 ms): each picture goes up with a clear border, and filtering never reads
-    // further out than that.
-    SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
-    pages_.push_back({std::shared_ptr<SDL_Texture>(sdl, SDL_DestroyTexture)});
-    page = &pages_.back();
-    if (!fits(*page)) return nullptr;
+  // The last page grows until the picture fits; a full-sized page that is full gets a new one.
+  auto room = [&](TexturePage& p) {
+    while (!fits(p))
+      if (!grow(p)) return false;
+    return true;
+  };
+  TexturePage* page = pages_.empty() ? nullptr : pages_.back().get();
+  if (!page || !room(*page)) {
+    auto fresh = newPage();
+    if (!fresh) return nullptr;
+    pages_.push_back(fresh);
+    page = fresh.get();
+    if (!room(*page)) return nullptr;
   }
   const SDL_Rect at{page->shelfX + kPadding, page->shelfY + kPadding, w, h};
   // The picture inside a one-pixel clear border, converted straight into place.
@@ -118,9 +210,7 @@ TexturePtr Resources::pack(SDL_Surface* surface, const std::string& name) {
   SDL_UpdateTexture(page->texture.get(), &border, bordered.data(), bw * 4);
   page->shelfX += w + kPadding;
   page->shelfHeight = std::max(page->shelfHeight, h + kPadding);
-  const float s = 1.0f / kPageSize;
-  return std::make_shared<Texture>(page->texture, w, h, name, at.x * s, at.y * s, (at.x + w) * s,
-                                   (at.y + h) * s);
+  return std::make_shared<Texture>(pages_.back(), w, h, name, at.x, at.y, opaque);
 }
 
 const TexturePtr& Resources::white() {
@@ -128,7 +218,8 @@ const TexturePtr& Resources::white() {
     SDL_Surface* patch = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
     if (patch) {
       SDL_FillRect(patch, nullptr, 0xffffffffu);
-      white_ = pack(patch, "white");
+      // Shapes sample only its middle, so it paints opaquely wherever their colour is opaque.
+      white_ = pack(patch, "white", true);
       SDL_FreeSurface(patch);
     }
   }
@@ -145,7 +236,12 @@ TexturePtr Resources::textureFromSurface(SDL_Surface* surface, const std::string
   if (!sdl) return nullptr;
   SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
-  return std::make_shared<Texture>(sdl, surface->w, surface->h, name);
+  if (name.rfind("text:", 0) == 0)
+    return std::make_shared<Texture>(sdl, surface->w, surface->h, name, false);
+  Coverage c = coverage(surface);
+  auto texture = std::make_shared<Texture>(sdl, surface->w, surface->h, name, c.opaque);
+  texture->setClearCells(std::move(c.clear), c.columns);
+  return texture;
 }
 
 std::optional<std::string> Resources::readText(const std::string& relative) {

@@ -64,13 +64,13 @@ class Resources {
   std::unordered_map<std::string, Entry> textures_;
   std::set<std::string> reported_;
 
-  // Shared pages, filled shelf by shelf.
-  struct Page {
-    std::shared_ptr<SDL_Texture> texture;
-    int shelfX = 0, shelfY = 0, shelfHeight = 0;
-  };
-  TexturePtr pack(SDL_Surface* surface, const std::string& name);
-  std::vector<Page> pages_;
+  // Shared pages, filled shelf by shelf; each starts small and grows as it fills.
+  // A packed picture counts as opaque only when asked: a filtered edge may read its clear
+  // border.
+  TexturePtr pack(SDL_Surface* surface, const std::string& name, bool opaque = false);
+  std::shared_ptr<TexturePage> newPage();
+  bool grow(TexturePage& page);
+  std::vector<std::shared_ptr<TexturePage>> pages_;
   TexturePtr white_;
 };
 
