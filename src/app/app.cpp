@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "app/resource_folder.hpp"
 #include "app/user_settings.hpp"
 #include "app/version.hpp"
+#include "engine/core/limits.hpp"
 #include "engine/core/random.hpp"
 #include "engine/display/rect.hpp"
 #include "engine/platform/executable.hpp"
@@ -218,6 +220,8 @@ const char* kHelp =
     "  --scene NAME               start in that scene (puzzleN sets the scene number too)\n"
     "  --automation               the test-automation protocol on stdin/stdout (with --headless;\n"
     "                             in a window every frame is also painted and shown)\n"
+    "  --screenshots DIR          pictures go below DIR (default: automation screenshots below\n"
+    "                             the working directory, the simulator's into screenshots/)\n"
     "  --renderer auto|software|gpu  what paints the window (default auto: SDL's software\n"
     "                             renderer where the only GL runs on the CPU, else the GPU)\n"
     "  --parental-gate            exit and rate first ask for a grown-up's three-second hold\n"
@@ -284,8 +288,12 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
       int w = 0, h = 0;
       char x = 0;
       std::istringstream in(value(v) ? v : "");
-      if (!(in >> w >> x >> h) || x != 'x' || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+      const int most = engine::limits::kMaxScreenSide;
+      if (!(in >> w >> x >> h) || x != 'x' || !in.eof() || w <= 0 || h <= 0)
         return fail("--size wants WxH, for example 1280x720");
+      if (w > most || h > most)
+        return fail("--size " + v + " is larger than the game can draw (at most " +
+                    std::to_string(most) + "x" + std::to_string(most) + ")");
       o.engine.width = w;
       o.engine.height = h;
     } else if (arg == "--seed") {
@@ -296,6 +304,10 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
       o.seed = static_cast<std::uint32_t>(seed);
     } else if (arg == "--resources") {
       if (!value(v)) return fail("--resources wants a folder");
+      std::error_code ec;
+      if (!std::filesystem::is_directory(v, ec))
+        return fail("--resources " + v +
+                    (std::filesystem::exists(v, ec) ? " is not a folder" : " does not exist"));
       o.engine.resources = v;
       resourcesGiven = true;
     } else if (arg == "--platform") {
@@ -310,7 +322,20 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
       o.engine.renderer = *preference;
     } else if (arg == "--scene") {
       if (!value(v)) return fail("--scene wants a scene name");
+      const auto names = sceneNames();
+      if (std::find(names.begin(), names.end(), v) == names.end()) {
+        std::string known;
+        for (const auto& n : names) known += (known.empty() ? "" : ", ") + n;
+        return fail("there is no scene named \"" + v + "\" (the scenes: " + known + ")");
+      }
       o.startScene = v;
+    } else if (arg == "--screenshots") {
+      if (!value(v)) return fail("--screenshots wants a folder");
+      std::error_code ec;
+      std::filesystem::create_directories(v, ec);
+      if (!std::filesystem::is_directory(v, ec))
+        return fail("--screenshots " + v + " is not a folder");
+      o.screenshotFolder = o.automationScreenshots = v;
     } else {
       return fail("unknown option " + arg);
     }

@@ -19,7 +19,8 @@ struct LaunchOptions {
   std::optional<std::uint32_t> seed;
   std::string startScene;  // empty: the opening sequence
   bool automation = false;
-  std::string screenshotFolder = "screenshots";
+  std::string screenshotFolder = "screenshots";  // the simulator's picture key
+  std::string automationScreenshots = ".";       // automation screenshots only below this
   // For this run only, whatever the settings say: the grown-up gate, kiosk mode.
   bool parentalGate = false;
   bool kiosk = false;

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     app.start();
     if (options->automation) {
       engine::Automation automation(app.engine(), [&app] { return app.globals(); });
+      automation.setScreenshotFolder(options->automationScreenshots);
       automation.run(std::cin, std::cout);
     } else {
       engine::web::exposeAutomation(app.engine(), [&app] { return app.globals(); });

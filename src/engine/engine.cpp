@@ -14,11 +14,41 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "engine/core/limits.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/resources/files.hpp"
 
 namespace engine {
 
 namespace {
+
+bool failed(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+// An SDL stream that appends what is written to `out`.
+SDL_RWops* appendingTo(std::string& out) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return nullptr;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &out;
+  rw->size = [](SDL_RWops* self) -> Sint64 {
+    return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+  };
+  rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+    static_cast<std::string*>(self->hidden.unknown.data1)
+        ->append(static_cast<const char*>(data), size * count);
+    return count;
+  };
+  rw->close = [](SDL_RWops* self) -> int {
+    SDL_FreeRW(self);
+    return 0;
+  };
+  return rw;
+}
 
 std::string keyName(SDL_Keycode key) {
   if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
@@ -159,6 +189,9 @@ void Engine::destroyScreen() {
 
 void Engine::print(const std::string& line) {
   if (options_.keepConsole) {
+    // Kept until `console` asks, within a bound: a client that never asks loses the oldest.
+    if (console_.size() >= limits::kMaxConsoleLines)
+      console_.erase(console_.begin(), console_.begin() + limits::kMaxConsoleLines / 2);
     console_.push_back(line);
     std::cerr << line << "\n";
   } else {
@@ -369,32 +402,39 @@ void Engine::countFrame(double updateMs) {
   stats_.nextReport = std::max(next, clock_.now() + 1);
 }
 
-bool Engine::screenshot(const std::filesystem::path& file) {
-  if (!renderer_) return false;
+bool Engine::screenshot(const std::filesystem::path& file, std::string* error) {
+  if (!renderer_) return failed(error, "no screen to take a picture of");
   buildDrawList();
-  return drawAndSave(drawList_, file);
+  return drawAndSave(drawList_, file, error);
 }
 
-bool Engine::savePicture(const Node& node, const std::filesystem::path& file) {
-  if (!renderer_) return false;
+bool Engine::savePicture(const Node& node, const std::filesystem::path& file, std::string* error) {
+  if (!renderer_) return failed(error, "no screen to take a picture of");
   DrawList list;
   SDL_GetRendererOutputSize(renderer_, &list.width, &list.height);
   const Affine above = node.parent() ? node.parent()->worldTransform() : Affine{};
   drawer_->build(node, metrics_.toPixels() * above, clock_.now(), list);
-  return drawAndSave(list, file);
+  return drawAndSave(list, file, error);
 }
 
-bool Engine::drawAndSave(const DrawList& list, const std::filesystem::path& file) {
+bool Engine::drawAndSave(const DrawList& list, const std::filesystem::path& file,
+                         std::string* error) {
   drawer_->draw(renderer_, list);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!shot) return false;
-  const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
-                                       shot->pitch) == 0 &&
-                  IMG_SavePNG(shot, file.string().c_str()) == 0;
+  if (!shot) return failed(error, SDL_GetError());
+  // Encoded in memory, then written with every write checked: the PNG writer does not say
+  // when a write fails.
+  std::string png;
+  const bool encoded = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                            shot->pixels, shot->pitch) == 0 &&
+                       IMG_SavePNG_RW(shot, appendingTo(png), 1) == 0;
   SDL_FreeSurface(shot);
-  return ok;
+  if (!encoded) return failed(error, std::string("cannot make the picture: ") + SDL_GetError());
+  std::string why;
+  if (!files::writeChecked(file, png, why)) return failed(error, why);
+  return true;
 }
 
 void Engine::pollEvents() {

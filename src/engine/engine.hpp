@@ -147,13 +147,15 @@ class Engine {
   std::size_t lastDrawCalls() const { return lastDrawCalls_; }
   // Pixels the last render() painted, as a multiple of the screen.
   double lastScreensPainted() const;
-  bool screenshot(const std::filesystem::path& file);
-  bool savePicture(const Node& node, const std::filesystem::path& file);
+  // Pictures as PNG files, every write checked; false (with `error` saying why) on failure.
+  bool screenshot(const std::filesystem::path& file, std::string* error = nullptr);
+  bool savePicture(const Node& node, const std::filesystem::path& file,
+                   std::string* error = nullptr);
   SDL_Renderer* sdlRenderer() const { return renderer_; }
 
  private:
   void frame(double now);
-  bool drawAndSave(const DrawList& list, const std::filesystem::path& file);
+  bool drawAndSave(const DrawList& list, const std::filesystem::path& file, std::string* error);
   void pollEvents();
   void setWindowIcon();
   // One frame in a window: events, the clock, the frame, drawing. Answers the ms it took.

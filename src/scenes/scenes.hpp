@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/scene/scene.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -22,5 +24,7 @@ std::unique_ptr<engine::Scene> makeCelebration();  // the reward overlay
 
 // Registers every scene that this build has.
 void registerScenes(engine::SceneManager& scenes);
+// The names they are registered under, in that order.
+std::vector<std::string> sceneNames();
 
 }  // namespace game

@@ -5,15 +5,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+
+#include "engine/core/limits.hpp"
+#include "engine/resources/files.hpp"
 
 namespace engine {
 
 namespace {
-bool isCutOffJpeg(const std::filesystem::path& file);
-}
+bool isCutOffJpeg(const std::string& bytes);
+// Width and height from a PNG or JPEG header; nullopt with `error` for anything else.
+std::optional<std::pair<int, int>> pictureSize(const std::string& bytes, std::string& error);
+}  // namespace
 
 Resources::Resources(std::filesystem::path root, std::size_t cacheBytes)
     : root_(std::move(root)), limit_(cacheBytes) {}
@@ -34,17 +37,32 @@ TexturePtr Resources::texture(const std::string& relative) {
     return it->second.texture;
   }
   if (reported_.count(relative)) return nullptr;
-  if (!exists(relative)) {
-    report(relative, "missing");
+  std::string error;
+  const auto bytes = files::readRegular(path(relative), limits::kMaxPictureFileBytes, error);
+  if (!bytes) {
+    report(relative, error);
     return nullptr;
   }
-  SDL_Surface* surface = IMG_Load(path(relative).string().c_str());
+  // The size comes from the header, so that a picture too large to decode is never decoded.
+  const auto size = pictureSize(*bytes, error);
+  if (!size) {
+    report(relative, "cannot decode picture (" + error + ")");
+    return nullptr;
+  }
+  if (size->first > limits::kMaxPictureSide || size->second > limits::kMaxPictureSide) {
+    report(relative, "picture of " + std::to_string(size->first) + " x " +
+                         std::to_string(size->second) + " pixels, more than the " +
+                         std::to_string(limits::kMaxPictureSide) + " a side may have");
+    return nullptr;
+  }
+  SDL_Surface* surface =
+      IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
   if (!surface) {
     report(relative, std::string("cannot decode picture (") + IMG_GetError() + ")");
     return nullptr;
   }
   // The JPEG decoder shows what it has of a cut-off file: show it, but say so.
-  if (isCutOffJpeg(path(relative))) report(relative, "picture is cut off (no end marker)");
+  if (isCutOffJpeg(*bytes)) report(relative, "picture is cut off (no end marker)");
   TexturePtr texture = textureFromSurface(surface, relative);
   SDL_FreeSurface(surface);
   if (!texture) {
@@ -62,15 +80,65 @@ namespace {
 constexpr int kPageSize = 2048;      // the most a shared page grows to
 constexpr int kFirstPageSize = 128;  // a new page starts this small
 
-bool isCutOffJpeg(const std::filesystem::path& file) {
-  const auto ext = file.extension().string();
-  if (ext != ".jpg" && ext != ".jpeg") return false;
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in || in.tellg() < 4) return true;
-  in.seekg(-2, std::ios::end);
-  unsigned char tail[2] = {0, 0};
-  in.read(reinterpret_cast<char*>(tail), 2);
-  return !(tail[0] == 0xFF && tail[1] == 0xD9);
+bool isJpeg(const std::string& b) {
+  return b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF &&
+         static_cast<unsigned char>(b[1]) == 0xD8 && static_cast<unsigned char>(b[2]) == 0xFF;
+}
+
+bool isCutOffJpeg(const std::string& b) {
+  if (!isJpeg(b)) return false;
+  return b.size() < 4 || static_cast<unsigned char>(b[b.size() - 2]) != 0xFF ||
+         static_cast<unsigned char>(b[b.size() - 1]) != 0xD9;
+}
+
+unsigned bigEndian(const std::string& b, std::size_t at, int bytes) {
+  unsigned v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+std::optional<std::pair<int, int>> pictureSize(const std::string& b, std::string& error) {
+  static constexpr char kPng[] = "\x89PNG\r\n\x1a\n";
+  if (b.size() >= 8 && b.compare(0, 8, kPng, 8) == 0) {
+    // The first chunk is IHDR: width and height, four bytes each, big-endian.
+    if (b.size() < 24 || b.compare(12, 4, "IHDR") != 0) {
+      error = "PNG without its header chunk";
+      return std::nullopt;
+    }
+    const unsigned w = bigEndian(b, 16, 4), h = bigEndian(b, 20, 4);
+    constexpr unsigned kLargest = 1u << 30;  // beyond any bound, and still an int
+    return std::pair<int, int>(static_cast<int>(std::min(w, kLargest)),
+                               static_cast<int>(std::min(h, kLargest)));
+  }
+  if (isJpeg(b)) {
+    // Markers up to the first start of frame (SOF0 to SOF15 but DHT, JPG and DAC), whose
+    // segment holds the precision, then height and width, two bytes each.
+    std::size_t at = 2;
+    while (at + 4 <= b.size()) {
+      if (static_cast<unsigned char>(b[at]) != 0xFF) break;
+      const unsigned marker = static_cast<unsigned char>(b[at + 1]);
+      if (marker == 0xFF) {  // fill byte
+        ++at;
+        continue;
+      }
+      if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no segment
+        at += 2;
+        continue;
+      }
+      const unsigned length = bigEndian(b, at + 2, 2);
+      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (length < 7 || at + 9 > b.size()) break;
+        return std::pair<int, int>(static_cast<int>(bigEndian(b, at + 7, 2)),
+                                   static_cast<int>(bigEndian(b, at + 5, 2)));
+      }
+      if (marker == 0xD9 || marker == 0xDA || length < 2) break;  // no frame before the data
+      at += 2 + length;
+    }
+    error = "JPEG without a frame header";
+    return std::nullopt;
+  }
+  error = "neither PNG nor JPEG";
+  return std::nullopt;
 }
 constexpr int kSmallPicture = 256;  // both sides at most this: packed into a shared page
 constexpr int kPadding = 2;
@@ -244,15 +312,11 @@ TexturePtr Resources::textureFromSurface(SDL_Surface* surface, const std::string
   return texture;
 }
 
-std::optional<std::string> Resources::readText(const std::string& relative) {
-  std::ifstream in(path(relative), std::ios::binary);
-  if (!in) {
-    report(relative, "missing");
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::optional<std::string> Resources::readText(const std::string& relative, std::size_t maxBytes) {
+  std::string error;
+  auto text = files::readRegular(path(relative), maxBytes, error);
+  if (!text) report(relative, error);
+  return text;
 }
 
 void Resources::trim() {

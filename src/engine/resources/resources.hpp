@@ -1,8 +1,10 @@
 // The resource folder: every file the game reads is named relative to it. Pictures are loaded
 // once per path and shared; the cache is bounded by bytes and drops the least recently used
-// pictures that nothing shows any more. Small pictures are packed into shared pages so that
-// scenes full of them draw in few batches; plain shapes draw from a white patch of the first
-// page for the same reason. A missing or broken file is reported once on stderr.
+// pictures that nothing shows any more. A picture is read only from a regular file within the
+// bounds of engine/core/limits.hpp, and its size is read from its header before it is decoded.
+// Small pictures are packed into shared pages so that scenes full of them draw in few batches;
+// plain shapes draw from a white patch of the first page for the same reason. A missing or broken
+// file is reported once on stderr.
 #pragma once
 
 #include <filesystem>
@@ -36,8 +38,9 @@ class Resources {
   // The picture at `relative`, or null (reported once) when it is missing or broken.
   TexturePtr texture(const std::string& relative);
   TexturePtr textureFromSurface(SDL_Surface* surface, const std::string& name);
-  // Reads a whole text file; nullopt (reported once) when missing.
-  std::optional<std::string> readText(const std::string& relative);
+  // Reads a whole text file of at most `maxBytes`; nullopt (reported once) when it is missing,
+  // not a regular file or larger.
+  std::optional<std::string> readText(const std::string& relative, std::size_t maxBytes);
   // A small white patch on the first shared page, for untextured shapes (null headless-less).
   const TexturePtr& white();
 

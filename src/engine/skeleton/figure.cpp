@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/core/limits.hpp"
 #include "engine/engine.hpp"
 #include "engine/skeleton/core/animation_state.hpp"
 #include "engine/skeleton/core/atlas.hpp"
@@ -57,7 +58,8 @@ std::shared_ptr<Figure> Figure::load(Engine& engine, const std::string& atlasFil
   if (auto it = cache.find(jsonFile); it != cache.end()) {
     data = it->second.data;
   } else {
-    auto atlasText = resources.readText(atlasFile);
+    // Files larger than a figure may be are refused before they are parsed.
+    auto atlasText = resources.readText(atlasFile, limits::kMaxAtlasFileBytes);
     if (!atlasText) return nullptr;
     std::string error;
     auto atlas = skeleton::parseAtlas(*atlasText, error);
@@ -65,7 +67,7 @@ std::shared_ptr<Figure> Figure::load(Engine& engine, const std::string& atlasFil
       resources.report(atlasFile, "bad atlas: " + error);
       return nullptr;
     }
-    auto json = resources.readText(jsonFile);
+    auto json = resources.readText(jsonFile, limits::kMaxSkeletonFileBytes);
     if (!json) return nullptr;
     data = skeleton::parseSkeletonData(*json, *atlas, error);
     if (!data) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <climits>
 
+#include "engine/core/limits.hpp"
+
 namespace engine::skeleton {
 namespace {
 
@@ -279,10 +281,16 @@ Atlas parse(std::string_view text) {
     if (page.width <= 0 || page.height <= 0)
       throw Failure{"line " + std::to_string(nameLine.number) + ": page '" + page.name +
                     "' has no size (needed for UVs)"};
+    if (atlas.pages.size() == limits::kMaxAtlasPages)
+      throw Failure{"line " + std::to_string(nameLine.number) + ": more than " +
+                    std::to_string(limits::kMaxAtlasPages) + " pages"};
     atlas.pages.push_back(page);
     const int pageIndex = static_cast<int>(atlas.pages.size()) - 1;
 
     while (i < n && !lines[i].blank()) {
+      if (atlas.regions.size() == limits::kMaxAtlasRegions)
+        throw Failure{"line " + std::to_string(lines[i].number) + ": more than " +
+                      std::to_string(limits::kMaxAtlasRegions) + " regions"};
       PendingRegion pending;
       pending.line = lines[i].number;
       pending.region.name = std::string(lines[i].text);
@@ -303,15 +311,16 @@ Atlas parse(std::string_view text) {
     std::stable_sort(atlas.regions.begin(), atlas.regions.end(),
                      [&](const AtlasRegion& a, const AtlasRegion& b) { return key(a) < key(b); });
   }
+  for (std::size_t r = 0; r < atlas.regions.size(); ++r)
+    atlas.regionIndex.emplace(atlas.regions[r].name, static_cast<int>(r));  // the first stays
   return atlas;
 }
 
 }  // namespace
 
 const AtlasRegion* Atlas::findRegion(std::string_view name) const {
-  for (const AtlasRegion& r : regions)
-    if (r.name == name) return &r;
-  return nullptr;
+  const int i = lookUp(regionIndex, name);
+  return i < 0 ? nullptr : &regions[static_cast<std::size_t>(i)];
 }
 
 const AtlasRegion* Atlas::findRegion(std::string_view name, int index) const {

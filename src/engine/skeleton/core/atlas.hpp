@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/skeleton/core/name_index.hpp"
+
 namespace engine::skeleton {
 
 enum class TextureFilter {
@@ -48,12 +50,16 @@ struct Atlas {
   std::vector<AtlasPage> pages;
   std::vector<AtlasRegion> regions;  // sorted by index (-1 last) if any index != -1
 
-  // Exact name match, first match wins. Null if absent.
+  // Region names to the first region of that name (filled by the parser).
+  NameIndex regionIndex;
+
+  // Exact name match, first match wins; constant time. Null if absent.
   const AtlasRegion* findRegion(std::string_view name) const;
   const AtlasRegion* findRegion(std::string_view name, int index) const;
 };
 
-// Parses atlas text. On failure returns nullopt and sets `error` to "line N: what was wrong".
+// Parses atlas text. More pages or regions than the game's bounds (engine/core/limits.hpp)
+// are refused. On failure returns nullopt and sets `error` to "line N: what was wrong".
 std::optional<Atlas> parseAtlas(std::string_view text, std::string& error);
 
 }  // namespace engine::skeleton

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "engine/core/limits.hpp"
+
 namespace engine::skeleton {
 namespace {
 
@@ -29,6 +31,13 @@ const json* member(const json& obj, const char* key) {
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return nullptr;
   return &*it;
+}
+
+// Refuses a list longer than the game's bound for it, before anything in it is read.
+void atMost(std::size_t count, std::size_t bound, const std::string& where, const char* what) {
+  if (count > bound)
+    fail(where, std::to_string(count) + " " + what + ", more than the " + std::to_string(bound) +
+                    " a figure may have");
 }
 
 const json& object(const json& j, const std::string& where) {
@@ -122,15 +131,18 @@ class Parser {
     if (const json* s = member(root, "skeleton")) readSkeleton(*s);
     const json* bones = member(root, "bones");
     if (!bones || !bones->is_array() || bones->empty()) fail("", "bones must be a non-empty array");
+    atMost(bones->size(), limits::kMaxBones, "", "bones");
     for (std::size_t i = 0; i < bones->size(); ++i) readBone((*bones)[i], i);
     if (const json* slots = member(root, "slots")) {
       if (!slots->is_array()) fail("", "slots must be an array");
+      atMost(slots->size(), limits::kMaxSlots, "", "slots");
       for (std::size_t i = 0; i < slots->size(); ++i) readSlot((*slots)[i], i);
     }
     if (const json* skins = member(root, "skins")) readSkins(*skins);
     data_.defaultSkin = data_.findSkin("default");
     if (const json* animations = member(root, "animations")) {
       if (!animations->is_object()) fail("", "animations must be an object");
+      atMost(animations->size(), limits::kMaxAnimations, "", "animations");
       for (auto& [name, value] : animations->items()) readAnimation(name, value);
     }
   }
@@ -155,7 +167,7 @@ class Parser {
     if (!member(j, "name")) fail(where, "name is required");
     bone.name = string(j, "name", "", where);
     where += " " + named(bone.name);
-    if (data_.findBone(bone.name) >= 0) fail(where, "duplicate bone name");
+    if (!data_.boneIndex.emplace(bone.name, bone.index).second) fail(where, "duplicate bone name");
     if (member(j, "parent")) {
       std::string parent = string(j, "parent", "", where);
       bone.parent = data_.findBone(parent);
@@ -187,7 +199,7 @@ class Parser {
     if (!member(j, "name")) fail(where, "name is required");
     slot.name = string(j, "name", "", where);
     where += " " + named(slot.name);
-    if (data_.findSlot(slot.name) >= 0) fail(where, "duplicate slot name");
+    if (!data_.slotIndex.emplace(slot.name, slot.index).second) fail(where, "duplicate slot name");
     if (!member(j, "bone")) fail(where, "bone is required");
     std::string bone = string(j, "bone", "", where);
     slot.bone = data_.findBone(bone);
@@ -199,6 +211,7 @@ class Parser {
   }
 
   void readSkins(const json& skins) {
+    if (skins.is_structured()) atMost(skins.size(), limits::kMaxSkins, "", "skins");
     if (skins.is_array()) {  // one file layout: a list of named skins
       for (std::size_t i = 0; i < skins.size(); ++i) {
         std::string where = "skins[" + std::to_string(i) + "]";
@@ -230,7 +243,8 @@ class Parser {
   }
 
   Skin& addSkin(const std::string& name, const std::string& where) {
-    if (data_.findSkin(name) >= 0) fail(where, "duplicate skin " + named(name));
+    if (!data_.skinIndex.emplace(name, static_cast<int>(data_.skins.size())).second)
+      fail(where, "duplicate skin " + named(name));
     Skin skin;
     skin.name = name;
     skin.attachments.resize(data_.slots.size());
@@ -276,6 +290,7 @@ class Parser {
       fail(where, "region " + named(a.path) + " is on another atlas page (one page per figure)");
     }
     computeQuad(a, *region);
+    atMost(data_.attachments.size() + 1, limits::kMaxAttachments, where, "attachments");
     data_.attachments.push_back(std::move(a));
     return static_cast<int>(data_.attachments.size()) - 1;
   }
@@ -342,6 +357,7 @@ class Parser {
   template <typename ReadValues>
   void readKeys(const json& keys, Timeline& t, const std::string& where, ReadValues readValues) {
     if (!keys.is_array()) fail(where, "expected an array of keys");
+    atMost(keys.size(), limits::kMaxKeysPerTimeline, where, "keys");
     for (std::size_t i = 0; i < keys.size(); ++i) {
       std::string at = where + " key " + std::to_string(i);
       const json& k = object(keys[i], at);
@@ -359,6 +375,8 @@ class Parser {
     object(j, where);
     Animation anim;
     anim.name = name;
+    if (!data_.animationIndex.emplace(name, static_cast<int>(data_.animations.size())).second)
+      fail(where, "duplicate animation");
     duration_ = 0;
     if (const json* bones = member(j, "bones")) {
       object(*bones, where + " bones");
@@ -386,6 +404,7 @@ class Parser {
     // Ignored timelines still count towards the duration, as in the reference readers.
     for (const char* ignored : {"events", "deform", "ik", "transform", "path"})
       if (const json* x = member(j, ignored)) scanTimes(*x, 0);
+    atMost(anim.timelines.size(), limits::kMaxTimelinesPerAnimation, where, "timelines");
     anim.duration = duration_;
     data_.animations.push_back(std::move(anim));
   }
@@ -514,27 +533,20 @@ int Skin::find(int slot, std::string_view key) const {
 }
 
 int SkeletonData::findBone(std::string_view name) const {
-  for (const BoneData& b : bones)
-    if (b.name == name) return b.index;
-  return -1;
+  return lookUp(boneIndex, name);
 }
 
 int SkeletonData::findSlot(std::string_view name) const {
-  for (const SlotData& s : slots)
-    if (s.name == name) return s.index;
-  return -1;
+  return lookUp(slotIndex, name);
 }
 
 int SkeletonData::findSkin(std::string_view name) const {
-  for (std::size_t i = 0; i < skins.size(); ++i)
-    if (skins[i].name == name) return static_cast<int>(i);
-  return -1;
+  return lookUp(skinIndex, name);
 }
 
 const Animation* SkeletonData::findAnimation(std::string_view name) const {
-  for (const Animation& a : animations)
-    if (a.name == name) return &a;
-  return nullptr;
+  const int i = lookUp(animationIndex, name);
+  return i < 0 ? nullptr : &animations[static_cast<std::size_t>(i)];
 }
 
 std::shared_ptr<const SkeletonData> parseSkeletonData(std::string_view text, const Atlas& atlas,

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 
 #include "engine/skeleton/core/animation.hpp"
 #include "engine/skeleton/core/atlas.hpp"
+#include "engine/skeleton/core/name_index.hpp"
 
 namespace engine::skeleton {
 
@@ -60,7 +60,7 @@ struct RegionAttachment {
 struct Skin {
   std::string name;
   // Per slot index: attachment key -> index into SkeletonData::attachments.
-  std::vector<std::map<std::string, int, std::less<>>> attachments;
+  std::vector<NameIndex> attachments;
   std::vector<int> bones;  // bone indices this skin activates (for skinRequired bones)
 
   int find(int slot, std::string_view key) const;  // -1 if absent
@@ -79,6 +79,9 @@ struct SkeletonData {
   int atlasPage = -1;               // the one atlas page every attachment is on (-1: none)
   bool premultipliedAlpha = false;  // that page's `pma`
 
+  // Names to indices into the lists above, filled by the parser.
+  NameIndex boneIndex, slotIndex, skinIndex, animationIndex;
+
   int findBone(std::string_view name) const;  // -1 if absent
   int findSlot(std::string_view name) const;
   int findSkin(std::string_view name) const;
@@ -86,7 +89,8 @@ struct SkeletonData {
 };
 
 // Parses skeleton JSON, resolving region attachments by `path` in `atlas` (which need not
-// outlive the result). All region attachments must lie on one atlas page. On failure returns
+// outlive the result). All region attachments must lie on one atlas page. Counts beyond the
+// game's bounds (engine/core/limits.hpp) are refused. On failure returns
 // null and sets `error` to what was wrong and where (e.g. "bones[2] 'arm': parent 'x' ...").
 std::shared_ptr<const SkeletonData> parseSkeletonData(std::string_view json, const Atlas& atlas,
                                                       std::string& error);
