@@ -32,7 +32,7 @@ def main():
         print("screenshots:", path, file=sys.stderr)
 
     # The opening's title, the main menu, and every themed scene with a character placed.
-    game = automation.Game(binary, seed=a.seed)
+    game = automation.Game(binary, seed=a.seed, extra=("--screenshots", a.out))
     game.advance(6500)
     shot(game, "01-title")
     game.opening_to_menu()
@@ -50,7 +50,7 @@ def main():
 
     # The savanna played to its celebration, then the game menu, the tile puzzle in play and
     # the memory game.
-    game = automation.Game(binary, seed=a.seed + 1)
+    game = automation.Game(binary, seed=a.seed + 1, extra=("--screenshots", a.out))
     game.opening_to_menu()
     game.choose_slot(7)
     game.place_figures(7)

@@ -45,7 +45,7 @@ TEST(Automation, EveryCommandGetsOneAnswerInOrder) {
   const std::string shot = ::testing::TempDir() + "/automation_shot.png";
   script.replace(script.find("@SHOT@"), 6, shot);
 
-  const auto a = runScript(script, "--size 1280x720");
+  const auto a = runScript(script, "--size 1280x720 --screenshots " + ::testing::TempDir());
   // One answer per command up to and including quit; nothing after it.
   ASSERT_EQ(a.size(), 26u);
   for (const auto& answer : a) ASSERT_FALSE(answer.is_discarded());

@@ -366,6 +366,7 @@ TEST_P(BadFiles, TheGameGoesOnAndNamesTheFileOnce) {
     start = {"--scene", "menujuego"};
   else if (c.road != Road::Opening)
     start = {"--scene", puzzle};
+  start.insert(start.end(), {"--screenshots", copy.dir().string()});
   AutomationClient game({.seed = 7, .resources = copy.dir().string(), .extraArgs = start});
   std::set<std::string> shown;
   try {

@@ -54,7 +54,8 @@ TEST(FuzzRegressions, EveryFindIsReadOrRefusedWithAReason) {
 
 TEST(FuzzRegressions, TheSeedsAreRealFiguresAndAreRead) {
   const auto atlases = filesIn("fuzz/corpus/atlas");
-  const auto skeletons = filesIn("fuzz/corpus/skeleton");
+  auto skeletons = filesIn("fuzz/corpus/skeleton");
+  for (const auto& f : filesIn("fuzz/corpus/tree")) skeletons.push_back(f);  // small figures
   ASSERT_FALSE(atlases.empty());
   ASSERT_FALSE(skeletons.empty());
   for (const auto& f : atlases) {

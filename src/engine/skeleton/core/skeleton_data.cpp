@@ -167,7 +167,7 @@ class Parser {
     if (!member(j, "name")) fail(where, "name is required");
     bone.name = string(j, "name", "", where);
     where += " " + named(bone.name);
-    if (!data_.boneIndex.emplace(bone.name, bone.index).second) fail(where, "duplicate bone name");
+    if (data_.findBone(bone.name) >= 0) fail(where, "duplicate bone name");
     if (member(j, "parent")) {
       std::string parent = string(j, "parent", "", where);
       bone.parent = data_.findBone(parent);
@@ -188,6 +188,8 @@ class Parser {
         member(j, "transform") ? "transform" : "inherit";  // files use either name
     bone.transformMode = enumValue(j, modeKey, TransformMode::Normal, kTransformModes, where);
     bone.skinRequired = boolean(j, "skin", false, where);
+    // Known by name only now, so that no bone can be its own parent.
+    data_.boneIndex.emplace(bone.name, bone.index);
     data_.bones.push_back(std::move(bone));
   }
 
