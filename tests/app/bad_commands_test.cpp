@@ -82,6 +82,7 @@ class BadCommands : public ::testing::TestWithParam<BadCommand> {};
 TEST_P(BadCommands, AnErrorAnswerAndTheGameGoesOn) {
   const BadCommand& c = GetParam();
   const fs::path dir = caseFolder(c.name);
+  fs::remove("/tmp/wombaloo_bad_commands_x.png");
   const GameRun run =
       runGame(kPlay + " " + c.flags,
               c.line + "\n{\"cmd\":\"advance\",\"ms\":50}\n{\"cmd\":\"quit\"}\n", dir / "work");
