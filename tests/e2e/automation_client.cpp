@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -194,6 +195,10 @@ AutomationClient::~AutomationClient() {
 json AutomationClient::send(const json& command) {
   if (pid_ <= 0) throw std::runtime_error("the game is not running");
   std::string line = command.dump() + "\n";
+  // WOMBALOO_AUTOMATION_RECORD=FILE keeps every command sent, one per line: the automation
+  // fuzzer's seeds are a play-through recorded so (fuzz/corpus/automation.jsonl).
+  if (const char* record = std::getenv("WOMBALOO_AUTOMATION_RECORD"))
+    std::ofstream(record, std::ios::app) << line;
   const char* p = line.data();
   std::size_t left = line.size();
   while (left > 0) {
