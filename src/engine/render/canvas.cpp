@@ -53,8 +53,8 @@ void Canvas::close(const Texture* texture) {
     box.add({v.x, v.y});
     fullyOpaque = fullyOpaque && v.a == 255;
   }
-  const bool offScreen = list_.width > 0 && (box.x1 <= 0 || box.y1 <= 0 ||
-                                             box.x0 >= list_.width || box.y0 >= list_.height);
+  const bool offScreen = list_.width > 0 && (box.x1 <= 0 || box.y1 <= 0 || box.x0 >= list_.width ||
+                                             box.y0 >= list_.height);
   if (count <= 0 || hidden_ || offScreen) {
     list_.indices.resize(openIndex_);
     list_.vertices.resize(openVertex_);

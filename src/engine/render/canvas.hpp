@@ -57,8 +57,8 @@ class Canvas {
   double nowMs_;
   Affine transform_;
   float alpha_ = 1;
-  int openIndex_ = 0;   // first index not yet closed into a batch
-  int openVertex_ = 0;  // first vertex not yet closed into a batch
+  int openIndex_ = 0;    // first index not yet closed into a batch
+  int openVertex_ = 0;   // first vertex not yet closed into a batch
   bool hidden_ = false;  // the object lies under an opaque full-screen picture
 };
 
