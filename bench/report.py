@@ -192,14 +192,15 @@ def ms(v, digits=3):
     return f"{v:.{digits}f} ms"
 
 
+THEMES = ["dinosaurs", "farm", "space", "sea", "jungle", "insects", "savanna"]
+
 MOMENTS = [
     ("BM_OpeningWordMark", "opening: the word mark (its 5 s)"),
     ("BM_OpeningTitle", "opening: the title with its figure (its 4 s, from the fade)"),
     ("BM_MainMenu", "main menu coming in and breathing, 14 characters (4 s)"),
     *[(f"BM_ThemedSceneCelebrating/scene:{n}",
        f"puzzle{n} ({name}), every character placed, with the celebration (7 s)")
-      for n, name in enumerate(["dinosaurs", "farm", "space", "sea", "jungle", "insects",
-                                "savanna"], 1)],
+      for n, name in enumerate(THEMES, 1)],
     ("BM_CelebrationAlone", "the celebration alone, over the game menu (7 s)"),
     ("BM_GameMenu", "game menu coming in (2 s)"),
     ("BM_TilePuzzleLevel4", "tile puzzle, level 4 (24 tiles): a tile dragged round and dropped (2 s)"),
@@ -288,8 +289,7 @@ def loads_section(b):
 PAINTED = [
     ("BM_Painted/MainMenu", "main menu arriving and idling (4 s)"),
     *[(f"BM_Painted/ThemedSceneCelebrating/scene:{n}", f"{name}: every character placed, the celebration (7 s)")
-      for n, name in enumerate(["dinosaurs", "farm", "space", "sea", "jungle", "insects",
-                                "savanna"], 1)],
+      for n, name in enumerate(THEMES, 1)],
     ("BM_Painted/TilePuzzleLevel4", "tile puzzle, level 4: a tile dragged round and dropped (2 s)"),
     ("BM_Painted/MemoryLargestBoard", "memory game, its largest board (9 s)"),
 ]
