@@ -153,6 +153,11 @@ class Game:
             self.state()), limit_ms)
 
     def wait_overlay(self, overlay, limit_ms=20000):
+        """Until `overlay` is shown (None: until none is, its fade-out over too, since an
+        overlay still fading out takes the touches meant for the scene under it)."""
+        if overlay is None:
+            return self.until(lambda: (lambda s: s["overlay"] is None and not s["transition"])(
+                self.state()), limit_ms)
         return self.until(lambda: self.state()["overlay"] == overlay, limit_ms)
 
     # The road through the game.

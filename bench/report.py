@@ -131,13 +131,19 @@ def cook(build, source, full_runs, quiet_runs):
     return figures
 
 
-def long_play(build, width=1280, height=720, seed=5, window=False, env=None):
+def long_play(build, width=1280, height=720, seed=5, window=False, env=None, meter=None,
+              extra=()):
     """Every scene played through in one game: the silhouette puzzle to its celebration, the
     tile puzzle's first picture, the memory game's first board, and home again. Answers the
     game's peak resident memory and the most live display objects seen. `window`: played in a
-    real window on $DISPLAY (or env's), every frame painted and shown (bench/window.py)."""
+    real window on $DISPLAY (or env's), every frame painted and shown (bench/window.py);
+    `meter(pid)`: something with start() and stop() that measures the game from its launch to
+    the end of the play, whose figures join the answer under "meter"."""
     game = automation.Game(os.path.join(build, "wombaloo"), width=width, height=height, seed=seed,
-                           window=window, env=env)
+                           window=window, env=env, extra=extra)
+    watch = meter(game.proc.pid) if meter else None
+    if watch:
+        watch.start()
     most = 0
 
     def objects():
@@ -173,11 +179,15 @@ def long_play(build, width=1280, height=720, seed=5, window=False, env=None):
             game.advance(1600)
         played = game.now
         peak = game.peak_memory_kib()
+        measured = watch.stop() if watch else None
     finally:
         status = game.quit()
     if status != 0:
         raise RuntimeError(f"the game ended with status {status}")
-    return {"peak_kib": peak, "game_ms": played, "objects": most}
+    out = {"peak_kib": peak, "game_ms": played, "objects": most}
+    if measured:
+        out["meter"] = measured
+    return out
 
 
 # The markdown.
@@ -336,9 +346,15 @@ def window_section(w):
         "the frames it showed (a preloaded counter of `SDL_RenderPresent`,",
         "`bench/window/present_count.c`) and its peak resident memory (`VmHWM`). The floor is",
         "`build/wombaloo_floor`: one opaque picture shown 60 times a second through SDL's software",
-        f"renderer, measured in the same run. The celebration is pinned to one core (core {w['core']},",
-        "`taskset`), as on an old tablet. Each moment is measured with the renderer the game picks",
-        "by itself (auto) and with the GL renderer it used before (`--renderer gpu`).",
+        f"renderer, measured in the same run. The sea scene's celebration is pinned to one core (core",
+        f"{w['core']}, `taskset`), as on an old tablet. The first four moments are measured with the",
+        "renderer the game picks by itself (auto) and with the GL renderer it used before",
+        "(`--renderer gpu`); the other scenes, each with every character placed and its",
+        "celebration, and the tile puzzle at level 4 with the renderer it picks. The whole",
+        "play-through is the long play of the peak-memory section below (every scene's silhouette",
+        "puzzle to its celebration, its tile puzzle's first picture and its memory game's first",
+        "board, and home again), played in the window at the frame rate; its CPU and frames are",
+        "the means over all of it, scene changes and loads included.",
         "",
         window.table(w),
         "",
@@ -348,7 +364,32 @@ def window_section(w):
         "`grep VmHWM /proc/$(pidof wombaloo)/status` for the peak memory, and `--stats` for the",
         "frames shown; `taskset -c 1` in front pins it to one core.",
         "",
+        *measured_with(w),
+        *before_window(),
     ]
+
+
+def measured_with(w):
+    if "command" not in w:
+        return []
+    cores = ",".join(str(c) for c in w.get("cores", []))
+    return [f"Measured {w['date']} with `taskset -c {cores} {w['command']}` (Xvfb and the game on",
+            "those cores while other builds ran on the rest of the machine).", ""]
+
+
+def before_window():
+    """The figures from before, kept as they were measured (bench/window/before.md)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "window", "before.md")
+    return open(path).read().rstrip("\n").split("\n") + [""] if os.path.exists(path) else []
+
+
+def replace_window_section(doc, win):
+    """Rewrites only the "In a window" section of the generated part, from `win`."""
+    text = open(doc).read()
+    start = text.index("## In a window")
+    end = min(i for i in (text.find("\n## ", start + 1), text.find(END, start)) if i >= 0)
+    text = text[:start] + "\n".join(window_section(win)) + "\n" + text[end:].lstrip("\n")
+    open(doc, "w").write(text)
 
 
 def write(doc, m, b, start, cook_figures, play, win=None):
@@ -446,7 +487,17 @@ def main():
     ap.add_argument("--window-seconds", type=float, default=8, help="how long each window moment is held")
     ap.add_argument("--core", type=int, default=1, help="the core the celebration is pinned to")
     ap.add_argument("--no-window", action="store_true", help="skip the measurements in a window")
+    ap.add_argument("--window-only", action="store_true",
+                    help="measure in a window only and rewrite only that section")
+    ap.add_argument("--window-json", help="with --window-only: use this bench/window.py --json output")
     a = ap.parse_args()
+    doc = os.path.join(a.source, "docs", "performance.md")
+    if a.window_only:
+        win = json.load(open(a.window_json)) if a.window_json else window.measure(
+            a.build, a.window_seconds, a.core)
+        replace_window_section(doc, win)
+        log("wrote the window section of", doc)
+        return
 
     if a.bench_json:
         b = {r["run_name"].split("/iterations:")[0].split("/min_time:")[0]: r
@@ -465,7 +516,6 @@ def main():
         log("measuring whole frames in a window")
         win = window.measure(a.build, a.window_seconds, a.core)
     m = machine(a.build)
-    doc = os.path.join(a.source, "docs", "performance.md")
     write(doc, m, b, start, c, play, win)
     log("wrote", doc)
 

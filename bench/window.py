@@ -161,21 +161,52 @@ def memory_game(scene):
     return reach
 
 
-def play_through(build, display):
-    """The long play of every scene (bench/report.py) in a window: its peak resident memory."""
+def play_through(build, display, extra=()):
+    """The long play of every scene (bench/report.py) in a window, measured from its launch to
+    its end: peak resident memory, mean CPU and frames shown."""
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import report  # noqa: E402
 
     with tempfile.NamedTemporaryFile() as count:
         env = preload_env(build, count.name, display)
-        started = time.monotonic()
-        result = report.long_play(build, window=True, env=env)
-        result["seconds"] = time.monotonic() - started
-        return result
+        result = report.long_play(build, window=True, env=env, extra=extra,
+                                  meter=lambda pid: Meter(pid, count.name))
+        return {"moment": "whole play-through", "renderer": "auto", **result.pop("meter"),
+                **result}
 
 
-def measure(build, seconds=8, core=None, whole_play=True):
-    """Every figure of the "In a window" table, in one run."""
+def tile_puzzle(scene, level):
+    def reach(game):
+        game.opening_to_menu()
+        game.choose_slot(scene)
+        game.tap_button(f"puzzle{scene}", "images/bpuzzle.png")
+        game.wait_scene("menujuego", 2000)
+        game.tap_button("menujuego", "images/bpuzzles.png")
+        game.choose_level(level)
+        game.wait_tiles_in_play()
+        game.tile_moves(2)
+    return reach
+
+
+def moments(pin):
+    """(name, how to reach it, command prefix, renderers): the table's moments in order; the
+    first four are also measured on the GL renderer the game used before it chose."""
+    both, auto = ("gpu", "auto"), ("auto",)
+    return [("main menu", main_menu, (), both),
+            ("sea scene, first character", themed_scene(4), (), both),
+            ("sea scene, all placed, celebration (one core)", celebration(4), pin, both),
+            ("memory game", memory_game(4), (), both),
+            *[(f"{name} scene, all placed, celebration", celebration(n), (), auto)
+              for n, name in enumerate(THEMES, 1) if n != 4],
+            ("tile puzzle, level 4", tile_puzzle(4, 4), (), auto)]
+
+
+THEMES = ["dinosaur", "farm", "space", "sea", "jungle", "insect", "savanna"]
+
+
+def measure(build, seconds=8, core=None, whole_play=True, only=None):
+    """Every figure of the "In a window" table, in one run; `only`: just the moments whose
+    name holds that text (and the floor)."""
     if not shutil.which("Xvfb"):
         raise RuntimeError("Xvfb is needed (Debian package xvfb)")
     pin = ("taskset", "-c", str(core)) if core is not None else ()
@@ -184,17 +215,16 @@ def measure(build, seconds=8, core=None, whole_play=True):
         log("the floor")
         out["floor"] = floor(build, d.name, seconds)
         out["floor_pinned"] = floor(build, d.name, seconds, prefix=pin) if pin else out["floor"]
-        moments = [("main menu", main_menu, ()), ("sea scene, first character", themed_scene(4), ()),
-                   ("sea scene, all placed, celebration (one core)", celebration(4), pin),
-                   ("memory game", memory_game(4), ())]
         out["moments"] = []
-        for name, reach, prefix in moments:
-            for renderer in ("gpu", "auto"):
+        for name, reach, prefix, renderers in moments(pin):
+            if only and only not in name:
+                continue
+            for renderer in renderers:
                 log(name, "with --renderer", renderer)
                 r = game_moment(build, d.name, seconds, reach, ("--renderer", renderer), prefix)
                 out["moments"].append({"moment": name, "renderer": renderer, **r})
-        if whole_play:
-            log("a whole play-through (several minutes of play at the frame rate)")
+        if whole_play and (not only or only in "whole play-through"):
+            log("a whole play-through (about eight minutes of play at the frame rate)")
             out["play"] = play_through(build, d.name)
     return out
 
@@ -213,7 +243,11 @@ def table(m):
                     f"| {r['fps']:.0f} fps | {r['peak_mib']:.0f} MiB |")
     if "play" in m:
         p = m["play"]
-        rows.append(f"| a whole play-through of every scene | auto | | | | {p['peak_kib'] / 1024:.0f} MiB |")
+        ratio = p["cpu_percent"] / max(f["cpu_percent"], 0.1)
+        rows.append(f"| whole play-through: every scene, its tile puzzle and memory game, with the "
+                    f"celebrations ({p['seconds'] / 60:.1f} min) | auto (the game's choice) "
+                    f"| {p['cpu_percent']:.1f} % (mean) | {ratio:.1f} | {p['fps']:.0f} fps (mean) "
+                    f"| {p['peak_mib']:.0f} MiB |")
     return "\n".join(rows)
 
 
@@ -223,9 +257,13 @@ def main():
     ap.add_argument("--seconds", type=float, default=8)
     ap.add_argument("--core", type=int, default=1, help="the core the celebration is pinned to")
     ap.add_argument("--no-play", action="store_true", help="skip the whole play-through")
+    ap.add_argument("--only", help="measure only the moments whose name holds this text")
     ap.add_argument("--json")
     a = ap.parse_args()
-    m = measure(a.build, a.seconds, a.core, not a.no_play)
+    m = measure(a.build, a.seconds, a.core, not a.no_play, a.only)
+    m["command"] = " ".join(["bench/window.py", *sys.argv[1:]])
+    m["cores"] = sorted(os.sched_getaffinity(0))
+    m["date"] = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
     if a.json:
         json.dump(m, open(a.json, "w"), indent=1)
     print(table(m))

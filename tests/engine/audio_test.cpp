@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -79,6 +80,62 @@ TEST_F(AudioTest, CutOffMp3IsNamedOnce) {
   EXPECT_NE(err.find("cut.mp3: sound is cut off"), std::string::npos) << err;
   EXPECT_EQ(err.find("cut.mp3"), err.rfind("cut.mp3")) << "named once: " << err;
   EXPECT_EQ(audio.takeEvents().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A WAV of `seconds` of a quiet tone, 44.1 kHz mono, 16 bits.
+void writeTone(const std::filesystem::path& file, double seconds) {
+  const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 44100);
+  const std::uint32_t data = frames * 2;
+  std::ofstream out(file, std::ios::binary);
+  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out << "RIFF";
+  u32(36 + data);
+  out << "WAVEfmt ";
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(44100);
+  u32(44100 * 2);
+  u16(2);
+  u16(16);
+  out << "data";
+  u32(data);
+  for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>((i % 100) * 40));
+}
+
+// Sounds that are not playing are kept, most recently used first, while they fit the budget;
+// a sound still playing is never freed, however old, and goes once it has stopped.
+TEST_F(AudioTest, IdleSoundsBeyondTheBudgetGoOldestFirstAndAPlayingOneNeverGoes) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "released_sounds";
+  std::filesystem::create_directories(folder);
+  // Each decodes (to 44.1 kHz stereo, 4 bytes a frame) to 40 % of the budget: two fit, not three.
+  const double seconds = 0.4 * engine::Audio::kUnusedSoundBytes / 4 / 44100;
+  for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"}) writeTone(folder / name, seconds);
+  engine::Resources resources(folder);
+  engine::Audio audio(resources, engine::Audio::Mode::Play, [] { return 0.0; });
+  if (audio.mode() != engine::Audio::Mode::Play) GTEST_SKIP() << "no sound device";
+
+  audio.play("a.wav", true);  // the oldest, and playing on
+  for (const char* name : {"b.wav", "c.wav", "d.wav"}) ASSERT_TRUE(audio.load(name)) << name;
+  audio.releaseUnused();
+  EXPECT_TRUE(audio.decoded("a.wav")) << "playing";
+  EXPECT_FALSE(audio.decoded("b.wav")) << "the least recently used idle one";
+  EXPECT_TRUE(audio.decoded("c.wav"));
+  EXPECT_TRUE(audio.decoded("d.wav"));
+
+  audio.play("c.wav");  // used again: now the most recent
+  audio.stopAll();
+  ASSERT_TRUE(audio.load("b.wav"));  // decodes again when asked for
+  audio.releaseUnused();
+  EXPECT_FALSE(audio.decoded("a.wav")) << "stopped, and the oldest";
+  EXPECT_FALSE(audio.decoded("d.wav"));
+  EXPECT_TRUE(audio.decoded("b.wav"));
+  EXPECT_TRUE(audio.decoded("c.wav"));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,59 @@ TEST_F(ResourcesTest, PicturesNothingShowsAreKeptOnlyWithinTheBudgetMostRecentFi
   EXPECT_EQ(resources.cachedBytes(), kBytes);
   EXPECT_TRUE(resources.texture("a.png"));  // dropped pictures load again when asked for
   EXPECT_EQ(resources.reportedCount(), 0u);
+}
+
+// Small pictures share pages; a page goes whole, and only when nothing on it is shown.
+TEST_F(ResourcesTest, APageOfSmallPicturesGoesWholeOnceNothingOnItIsShownBeyondTheBudget) {
+  // 200 x 200 pictures, 25 to a full page (beside the white patch on the first): the last five
+  // open a second page.
+  constexpr int kSmall = 200, kPictures = 30;
+  for (int i = 0; i < kPictures; ++i) {
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, kSmall, kSmall, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0xff000000u | static_cast<Uint32>(i * 8));
+    ASSERT_EQ(IMG_SavePNG(s, (folder / ("s" + std::to_string(i) + ".png")).string().c_str()), 0);
+    SDL_FreeSurface(s);
+  }
+  auto name = [](int i) { return "s" + std::to_string(i) + ".png"; };
+  constexpr std::size_t kPage = 1024 * 1024 * 4;
+  struct Case {
+    const char* what;
+    int held;            // the picture still shown, or -1
+    std::size_t budget;  // for unused pictures
+    std::size_t pages;   // pages left
+  } cases[] = {
+      {"nothing shown, no budget: the second page goes", -1, 0, 1},
+      {"one picture on the second page shown: it stays", 27, 0, 2},
+      {"nothing shown, room for a page: it stays", -1, kPage, 2},
+      {"shown on the first page only: the second goes", 3, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Resources resources(folder, c.budget);
+    resources.setRenderer(renderer);
+    engine::TexturePtr held;
+    std::vector<const engine::Texture*> loaded;
+    for (int i = 0; i < kPictures; ++i) {
+      engine::TexturePtr t = resources.texture(name(i));
+      ASSERT_TRUE(t && t->shared()) << name(i);
+      loaded.push_back(t.get());
+      if (i == c.held) held = t;
+    }
+    ASSERT_EQ(resources.pageBytes(), 2 * kPage);
+    resources.releaseUnused();  // a scene has gone
+    EXPECT_EQ(resources.pageBytes(), c.pages * kPage);
+    // The first page (with the white patch) stays, and with it what it holds.
+    EXPECT_EQ(resources.texture(name(0)).get(), loaded[0]);
+    // A picture of a page that went loads again, the same, when asked for.
+    engine::TexturePtr again = resources.texture(name(kPictures - 1));
+    ASSERT_TRUE(again);
+    if (c.pages == 1)
+      EXPECT_NE(again.get(), loaded.back());
+    else
+      EXPECT_EQ(again.get(), loaded.back());
+    EXPECT_EQ(again->width(), kSmall);
+  }
 }
 
 }  // namespace

@@ -16,9 +16,6 @@
 namespace engine {
 
 namespace {
-// Decoded sounds that are not playing stay for the next use up to this many bytes (about 45 s
-// of sound at 44.1 kHz stereo): a scene's voices and effects, and the clicks and celebration.
-constexpr std::size_t kUnusedSoundBytes = 8u << 20;
 constexpr int kChannels = 32;
 // Channels 0 to 3 carry the second and later music streams, so the music switch can find
 // them; effects play on the others.

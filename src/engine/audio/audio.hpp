@@ -8,6 +8,7 @@
 // are silent. In the background everything playing holds still and no effect starts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +40,10 @@ struct PlayingStream {
 class Audio {
  public:
   enum class Mode { Play, Record };
+  // Decoded sounds that are not playing stay for the next use up to this many bytes (about 12 s
+  // of sound at 44.1 kHz stereo): the clicks, the celebration's and the last characters' voices.
+  // Any other sound decodes again when next played (a voice of a second or two takes a few ms).
+  static constexpr std::size_t kUnusedSoundBytes = 2u << 20;
   Audio(Resources& resources, Mode mode, std::function<double()> now);
   ~Audio();
   Audio(const Audio&) = delete;
@@ -71,6 +76,8 @@ class Audio {
   // Frees decoded sounds that are not playing, least recently used first, beyond what is kept
   // for the next use; the scene manager calls it when a scene's view has gone.
   void releaseUnused();
+  // Whether `file` is decoded and kept now (for tests of what is released).
+  bool decoded(const std::string& file) const { return chunks_.count(file) > 0; }
 
   // Sounds started since the last call, oldest first.
   std::vector<SoundEvent> takeEvents();

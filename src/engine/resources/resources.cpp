@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <unordered_map>
 
 #include "engine/core/limits.hpp"
 #include "engine/resources/files.hpp"
+#include "engine/resources/memory.hpp"
 
 namespace engine {
 
@@ -19,7 +21,9 @@ std::optional<std::pair<int, int>> pictureSize(const std::string& bytes, std::st
 }  // namespace
 
 Resources::Resources(std::filesystem::path root, std::size_t cacheBytes)
-    : root_(std::move(root)), limit_(cacheBytes) {}
+    : root_(std::move(root)), limit_(cacheBytes) {
+  memory::mapLargeBlocksApart();  // pictures are the large blocks that come and go
+}
 
 bool Resources::exists(const std::string& relative) const {
   std::error_code ec;
@@ -77,7 +81,10 @@ TexturePtr Resources::texture(const std::string& relative) {
 }
 
 namespace {
-constexpr int kPageSize = 2048;      // the most a shared page grows to
+// The most a shared page grows to: 4 MiB, one or two for a scene's small pictures, so that a
+// page fills up with one scene's pictures and can go with it (a 2048 page was 16 MiB, mostly
+// empty, and held every scene's pictures at once).
+constexpr int kPageSize = 1024;
 constexpr int kFirstPageSize = 128;  // a new page starts this small
 
 bool isJpeg(const std::string& b) {
@@ -319,15 +326,48 @@ std::optional<std::string> Resources::readText(const std::string& relative, std:
   return text;
 }
 
+std::size_t Resources::pageBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& page : pages_) bytes += static_cast<std::size_t>(page->size) * page->size * 4;
+  return bytes;
+}
+
 void Resources::trim() {
-  // From the most recently used on: pictures nobody shows are kept while they fit the budget.
-  // A shown picture stays (dropping it would free nothing), and so does a packed one (its page
-  // is shared; reloading would pack it again).
+  // A page shows something when a picture on it is held outside the cache (or is the white
+  // patch), or when it carries a picture the cache does not know (made straight from a
+  // surface): only a page that holds nothing but cached, unused pictures may go.
+  std::unordered_map<const SDL_Texture*, const TexturePage*> pageOf;
+  for (const auto& page : pages_) pageOf[page->texture.get()] = page.get();
+  std::unordered_map<const TexturePage*, long> cachedOn;
+  std::set<const TexturePage*> shown;
+  for (const auto& [path, entry] : textures_) {
+    if (!entry.texture->shared()) continue;
+    const TexturePage* page = pageOf[entry.texture->sdl()];
+    ++cachedOn[page];
+    if (entry.texture.use_count() > 1) shown.insert(page);
+  }
+  for (const auto& page : pages_)
+    if (page.use_count() != 1 + cachedOn[page.get()]) shown.insert(page.get());
+
+  // From the most recently used on: pictures (and pages) nobody shows are kept while they fit
+  // the budget; a page's last use is that of its most recently used picture. A shown picture
+  // stays (dropping it would free nothing).
   std::size_t keptUnused = 0;
+  std::set<const TexturePage*> seen, dropped;
   for (auto it = lru_.begin(); it != lru_.end();) {
     auto entry = textures_.find(*it);
     const TexturePtr& texture = entry->second.texture;
-    if (texture->shared() || texture.use_count() > 1) {
+    if (texture->shared()) {
+      const TexturePage* page = pageOf[texture->sdl()];
+      if (!shown.count(page) && seen.insert(page).second) {
+        const std::size_t bytes = static_cast<std::size_t>(page->size) * page->size * 4;
+        if (keptUnused + bytes <= limit_)
+          keptUnused += bytes;
+        else
+          dropped.insert(page);
+      }
+      ++it;
+    } else if (texture.use_count() > 1) {
       ++it;
     } else if (keptUnused + texture->bytes() <= limit_) {
       keptUnused += texture->bytes();
@@ -338,6 +378,18 @@ void Resources::trim() {
       it = lru_.erase(it);
     }
   }
+  if (dropped.empty()) return;
+  for (auto it = lru_.begin(); it != lru_.end();) {
+    auto entry = textures_.find(*it);
+    const TexturePtr& texture = entry->second.texture;
+    if (texture->shared() && dropped.count(pageOf[texture->sdl()])) {
+      textures_.erase(entry);
+      it = lru_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::erase_if(pages_, [&](const auto& page) { return dropped.count(page.get()) > 0; });
 }
 
 void Resources::clearCache() {

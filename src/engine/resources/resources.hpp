@@ -3,8 +3,9 @@
 // pictures that nothing shows any more. A picture is read only from a regular file within the
 // bounds of engine/core/limits.hpp, and its size is read from its header before it is decoded.
 // Small pictures are packed into shared pages so that scenes full of them draw in few batches;
-// plain shapes draw from a white patch of the first page for the same reason. A missing or broken
-// file is reported once on stderr.
+// plain shapes draw from a white patch of the first page for the same reason. A page on which
+// nothing is shown any more counts as one unused picture of its own size, and goes whole. A
+// missing or broken file is reported once on stderr.
 #pragma once
 
 #include <filesystem>
@@ -24,9 +25,11 @@ namespace engine {
 
 class Resources {
  public:
-  // Pictures that nothing shows any more stay cached for the next visit up to this many bytes;
-  // a long play meets every scene, and keeping them all would hold each scene's backgrounds.
-  static constexpr std::size_t kUnusedPictureBytes = 24u << 20;
+  // Pictures that nothing shows any more stay cached for the next visit up to this many bytes
+  // (about one full-screen background); a long play meets every scene, and keeping more would
+  // hold the last scenes' backgrounds beside the next one's, where the whole game is to fit in
+  // 60 MiB. A scene's pictures load again when it comes back, as they did the first time.
+  static constexpr std::size_t kUnusedPictureBytes = 4u << 20;
   explicit Resources(std::filesystem::path root, std::size_t cacheBytes = kUnusedPictureBytes);
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path path(const std::string& relative) const { return root_ / relative; }
@@ -46,10 +49,12 @@ class Resources {
 
   // Reports a problem with a file once per path: "wombaloo: <path>: <what>".
   void report(const std::string& relative, const std::string& what);
+  // The cached pictures that have a texture of their own, and the shared pages, in bytes.
   std::size_t cachedBytes() const { return bytes_; }
+  std::size_t pageBytes() const;
   std::size_t reportedCount() const { return reported_.size(); }
-  // Drops the least recently used pictures nothing shows, beyond the budget; the scene
-  // manager calls it when a scene's view has gone.
+  // Drops the least recently used pictures (and pages) nothing shows, beyond the budget; the
+  // scene manager calls it when a scene's view has gone.
   void releaseUnused() { trim(); }
   void clearCache();
 

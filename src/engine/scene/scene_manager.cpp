@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/engine.hpp"
+#include "engine/resources/memory.hpp"
 
 namespace engine {
 
@@ -91,6 +92,7 @@ void SceneManager::destroyView(Scene& scene) {
   // What only that view showed or played may go now, beyond what is kept for the next visit.
   engine_.resources().releaseUnused();
   engine_.audio().releaseUnused();
+  memory::returnFreedPages();
 }
 
 void SceneManager::report(SceneReport::What what, const Scene& scene, double fadeMs) {
