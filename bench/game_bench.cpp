@@ -12,7 +12,9 @@
 // The busiest of them are also measured painted ("BM_Painted/..."): each frame is rasterised
 // by SDL's software renderer into a 1280x720 target, as the window is painted where the only
 // GL runs on the CPU. Beside them the floor, one opaque 1280x720 picture painted by the same
-// renderer in the same run (`floor_ms`); `x_floor` is the mean painted frame over the floor.
+// renderer in the same run (`floor_ms`); `x_floor` is the mean painted frame over the floor;
+// `screens` the pixels painted per frame, as a multiple of the screen. Frames are repainted
+// only where they changed since the last, as in the window.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -169,6 +171,8 @@ void measure(benchmark::State& state, const std::string& scene, const Moment& mo
   const int frames = std::max(1, static_cast<int>(std::lround(moment.lengthMs / kFrameMs)));
   std::vector<std::vector<double>> perFrame(frames);
   std::size_t drawCalls = 0, objects = 0, vertices = 0;
+  double screens = 0;
+  long painted = 0;
   for (auto _ : state) {
     moment.enter(*app);
     double total = 0;
@@ -184,6 +188,7 @@ void measure(benchmark::State& state, const std::string& scene, const Moment& mo
       perFrame[f].push_back(s);
       total += s;
       drawCalls = std::max(drawCalls, e.lastDrawCalls());
+      if (paint) screens += e.lastScreensPainted(), ++painted;
       vertices = std::max(vertices, list.vertices.size());
       objects = std::max(objects, engine::Node::liveCount());
     }
@@ -213,6 +218,8 @@ void measure(benchmark::State& state, const std::string& scene, const Moment& mo
   if (paint) {
     state.counters["floor_ms"] = floorFrameMs();
     state.counters["x_floor"] = sum / frames * 1e3 / floorFrameMs();
+    // Pixels painted per frame as a multiple of the screen, the copy to the screen included.
+    state.counters["screens"] = painted ? screens / painted : 0;
   }
 }
 

@@ -488,6 +488,11 @@ void Engine::pollEvents() {
         if (phase == TouchPhase::Began || touches_.isDown(id)) touch(phase, p.x, p.y, id);
         break;
       }
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        // The picture the last frame was kept in is gone: the next one is painted whole.
+        drawer_->forgetLastFrame();
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) followWindowSize();
 #ifndef __EMSCRIPTEN__

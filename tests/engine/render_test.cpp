@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "engine/display/circle.hpp"
 #include "engine/display/rect.hpp"
@@ -201,6 +202,114 @@ TEST_F(RenderTest, StillLayersComposedOnceShowWhatAFreshDrawShows) {
   EXPECT_GT(painted[0], 2.0);
   EXPECT_LT(painted[2], 1.2);
   EXPECT_LT(painted[6], 1.2);
+}
+
+TEST_F(RenderTest, FramesRepaintedWhereTheyChangedShowWhatAFreshPaintShows) {
+  // A scene with every kind of piece the rasteriser paints: a fill, translucent layers, a
+  // picture copied at its own size, pictures stretched and mirrored, rotated and bulging ones
+  // (triangles), a circle (a fan of triangles) and a ring.
+  auto backdrop = std::make_shared<engine::Rect>(960, 720);
+  backdrop->x = 480;
+  backdrop->y = 360;
+  backdrop->fill = {0.1f, 0.2f, 0.3f, 1};
+  stage().insert(backdrop);
+  auto layer = std::make_shared<engine::Rect>(600, 400);
+  layer->x = 400;
+  layer->y = 300;
+  layer->fill = {0.9f, 0.5f, 0.1f, 0.5f};
+  stage().insert(layer);
+  auto large = engine->newImage(stage(), "pictures/large.png", 480, 360);
+  large->setScale(3);  // at its own size on the screen, a third of the content's scale
+  auto stretched = engine->newImage(stage(), "pictures/checker.png", 200, 200);
+  stretched->setScale(5.3f);
+  auto mirrored = engine->newImage(stage(), "pictures/checker.png", 700, 500);
+  mirrored->xScale = -4;
+  mirrored->yScale = 4;
+  mirrored->alpha = 0.7f;
+  auto turned = engine->newImage(stage(), "pictures/checker.png", 600, 200);
+  turned->setScale(4);
+  turned->rotation = 30;
+  auto bulging = engine->newImage(stage(), "pictures/large.png", 300, 500);
+  bulging->bulge = true;
+  bulging->bulgeIntensity = 1.2f;
+  auto ball = std::make_shared<engine::Circle>(70);
+  ball->x = 100;
+  ball->y = 600;
+  ball->fill = {0.2f, 0.9f, 0.4f, 0.8f};
+  stage().insert(ball);
+  auto ring = std::make_shared<engine::Circle>(50);
+  ring->x = 800;
+  ring->y = 150;
+  ring->fill = {1, 1, 1, 0};
+  ring->stroke = {1, 0, 1, 1};
+  ring->strokeWidth = 12;
+  stage().insert(ring);
+  auto dot = std::make_shared<engine::Circle>(12);
+  dot->x = 150;
+  dot->y = 150;
+  dot->fill = {1, 0, 0, 1};
+  stage().insert(dot);
+  std::shared_ptr<engine::Rect> added;
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"the first frame", [] {}},
+      {"nothing changes", [] {}},
+      {"a circle moves", [&] { ball->x += 90; }},
+      {"a stretched picture moves by less than a pixel", [&] { stretched->x += 0.4f; }},
+      {"a stretched picture moves under a translucent layer", [&] { stretched->y += 37; }},
+      {"a stretched picture grows", [&] { stretched->setScale(5.9f); }},
+      {"a dot moves over a corner of a stretched picture", [&] { dot->x += 25; }},
+      {"and over its middle", [&] { dot->y += 60; }},
+      {"a rotated picture turns", [&] { turned->rotation = 41; }},
+      {"a mirrored picture moves", [&] { mirrored->x -= 55; }},
+      {"a bulge swells", [&] { bulging->bulgeIntensity = 1.27f; }},
+      {"a ring changes colour",
+       [&] {
+         ring->stroke = {0, 1, 1, 1};
+       }},
+      {"a picture becomes translucent (blended now)", [&] { large->alpha = 0.6f; }},
+      {"a piece appears",
+       [&] {
+         added = std::make_shared<engine::Rect>(90, 60);
+         added->x = 420;
+         added->y = 420;
+         added->fill = {1, 1, 0, 0.6f};
+         stage().insert(added);
+       }},
+      {"pieces change order",
+       [&] {
+         ball->toFront();
+         layer->toFront();
+       }},
+      {"a piece vanishes", [&] { added->removeSelf(); }},
+      {"a picture is tinted",
+       [&] {
+         stretched->tint = {1, 0.5f, 0.5f, 1};
+       }},
+      {"the backdrop goes and the screen is cleared", [&] { backdrop->visible = false; }},
+      {"a circle moves over the cleared screen", [&] { ball->y -= 70; }},
+      {"everything moves: the screen's shape changes", [&] { engine->resize(300, 240); }},
+      {"and back", [&] { engine->resize(320, 240); }},
+  };
+  int repaintedInPart = 0;
+  for (const auto& step : steps) {
+    step.change();
+    engine->render();
+    const std::vector<Uint32> shown = screenPixels(*engine);
+    if (engine->lastScreensPainted() < 2.0) ++repaintedInPart;
+    ASSERT_TRUE(engine->screenshot(::testing::TempDir() + "/repainted_fresh.png"));
+    const std::vector<Uint32> fresh = screenPixels(*engine);
+    ASSERT_EQ(shown.size(), fresh.size());
+    long differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      differing += (shown[i] & 0xFFFFFF) != (fresh[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0) << step.what;
+  }
+  EXPECT_GE(repaintedInPart, 8) << "most steps repaint only part of the screen";
 }
 
 TEST_F(RenderTest, NothingIsDrawnOffScreenOrUnderAnOpaqueFullScreenPicture) {

@@ -10,7 +10,7 @@
 #include "engine/display/metrics.hpp"
 #include "engine/display/node.hpp"
 #include "engine/render/canvas.hpp"
-#include "engine/render/still_layers.hpp"
+#include "engine/render/damage_painter.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/resources/resources.hpp"
 
@@ -34,12 +34,12 @@ Affine contentToPixels(int pixelWidth, int pixelHeight, float contentWidth, floa
 Renderer::Renderer(Resources& resources)
     : resources_(resources),
       fonts_(std::make_unique<Fonts>()),
-      still_(std::make_unique<StillLayers>()) {
+      painter_(std::make_unique<DamagePainter>()) {
   if (!TTF_WasInit()) TTF_Init();
 }
 
 Renderer::~Renderer() {
-  still_.reset();
+  painter_.reset();
   textCache_.clear();
   fonts_.reset();
 }
@@ -154,9 +154,13 @@ void Renderer::draw(SDL_Renderer* renderer, const DrawList& list) {
 }
 
 void Renderer::drawFrame(SDL_Renderer* renderer, const DrawList& list) {
-  const StillLayers::Cost cost = still_->paint(renderer, list);
+  const DamagePainter::Cost cost = painter_->paint(renderer, list);
   lastDrawCalls_ = cost.drawCalls;
   lastScreens_ = cost.screens;
+}
+
+void Renderer::forgetLastFrame() {
+  painter_->forget();
 }
 
 }  // namespace engine

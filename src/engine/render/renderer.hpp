@@ -5,9 +5,8 @@
 //
 // Painting costs pixels, so each is painted about once: opaque pictures are copied rather than
 // blended, nothing is drawn beneath the last opaque picture that covers the whole screen or
-// off the screen, and the bottom of the frame that stays the same from frame to frame (a
-// scene's background and still scenery) is composed once into a picture of the screen's size
-// and copied, with only what changes drawn over it. The result is the same picture.
+// off the screen, and a running game's frame repaints only where it differs from the last one
+// (DamagePainter). The result is the same picture.
 #pragma once
 
 #include <map>
@@ -22,8 +21,8 @@ struct SDL_Renderer;
 namespace engine {
 
 class Canvas;
+class DamagePainter;
 class Node;
-class StillLayers;
 class Resources;
 class Texture;
 
@@ -39,8 +38,10 @@ class Renderer {
   void build(const Node& root, const Affine& toPixels, double nowMs, DrawList& out);
   // Paints `list` onto the cleared screen.
   void draw(SDL_Renderer* renderer, const DrawList& list);
-  // Paints one frame of the running game, reusing the still layers composed earlier.
+  // Paints one frame of the running game, repainting only where it changed since the last.
   void drawFrame(SDL_Renderer* renderer, const DrawList& list);
+  // The next frame is painted whole: the renderer lost its pictures.
+  void forgetLastFrame();
   // What the last drawFrame cost: draw calls made and pixels painted (screens).
   std::size_t lastDrawCalls() const { return lastDrawCalls_; }
   double lastScreensPainted() const { return lastScreens_; }
@@ -61,7 +62,7 @@ class Renderer {
   Resources& resources_;
   std::unique_ptr<Fonts> fonts_;
   std::map<std::string, std::shared_ptr<Texture>> textCache_;
-  std::unique_ptr<StillLayers> still_;
+  std::unique_ptr<DamagePainter> painter_;
   std::size_t lastDrawCalls_ = 0;
   double lastScreens_ = 0;
 };

@@ -1,0 +1,533 @@
+#include "engine/render/damage_painter.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/renderer.hpp"
+#include "engine/render/texture.hpp"
+
+namespace engine {
+
+namespace {
+
+// Damage below this share of the screen is repainted box by box; above it the whole frame is
+// painted, which costs about as much and needs no clipping.
+constexpr double kWholeFrameShare = 0.6;
+// Two damaged boxes are painted as one when that adds at most this share of the screen: each
+// box costs a pass over the pieces that touch it (1/400: 48 by 48 pixels at 1280x720).
+constexpr long kMergeSlackShare = 400;
+
+const Vertex& corner(const DrawList& list, const int* index, int k) {
+  return list.vertices[index[k]];
+}
+
+int colorOf(const Vertex& v) {
+  int c;
+  std::memcpy(&c, &v.r, sizeof c);
+  return c;
+}
+
+// Whether the triangle `next` follows `prev` as the second half of a rectangle, tested as
+// SDL's software renderer tests it (SDL_SW_RenderGeometryRaw), so that a list cut into parts
+// pairs its triangles as the whole list does.
+bool pairsAsRectangle(const DrawList& list, const int* prev, const int* next) {
+  int shared = 0;
+  for (int j = 0; j < 3; ++j)
+    if (prev[j] == next[0] || prev[j] == next[1] || prev[j] == next[2]) ++shared;
+  if (shared != 2) return false;
+  const int k0 = next[0], k1 = next[1], k2 = next[2];
+  const float x0 = list.vertices[k0].x, y0 = list.vertices[k0].y;
+  const float x1 = list.vertices[k1].x, y1 = list.vertices[k1].y;
+  const float x2 = list.vertices[k2].x, y2 = list.vertices[k2].y;
+  int a, b;
+  if (x0 <= x1 && y0 <= y1)
+    a = (x0 <= x2 && y0 <= y2) ? k0 : k2;
+  else
+    a = (x1 <= x2 && y1 <= y2) ? k1 : k2;
+  if (x0 >= x1 && y0 >= y1)
+    b = (x0 >= x2 && y0 >= y2) ? k0 : k2;
+  else
+    b = (x1 >= x2 && y1 >= y2) ? k1 : k2;
+  const int c = (k0 != a && k0 != b) ? k0 : (k1 != a && k1 != b) ? k1 : k2;
+  const int c2 = (prev[0] != a && prev[0] != b)   ? prev[0]
+                 : (prev[1] != a && prev[1] != b) ? prev[1]
+                                                  : prev[2];
+  const Vertex &va = list.vertices[a], &vb = list.vertices[b];
+  auto rightAngle = [&](const Vertex& vc) {
+    return (va.x == vc.x && vb.y == vc.y) || (va.y == vc.y && vb.x == vc.x);
+  };
+  if (!rightAngle(list.vertices[c]) || !rightAngle(list.vertices[c2])) return false;
+  const int color = colorOf(va);
+  return colorOf(vb) == color && colorOf(list.vertices[c]) == color &&
+         colorOf(list.vertices[c2]) == color;
+}
+
+void addCorners(const DrawList& list, const int* index, float& x0, float& y0, float& x1,
+                float& y1) {
+  for (int k = 0; k < 3; ++k) {
+    const Vertex& v = corner(list, index, k);
+    x0 = std::min(x0, v.x);
+    y0 = std::min(y0, v.y);
+    x1 = std::max(x1, v.x);
+    y1 = std::max(y1, v.y);
+  }
+}
+
+double triangleArea(const DrawList& list, const int* index) {
+  const Vertex &a = corner(list, index, 0), &b = corner(list, index, 1),
+               &c = corner(list, index, 2);
+  return std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
+}
+
+// Whether a rectangle is one that SDL's software renderer copies from its picture at another
+// size, with its picture clipped as the target clips it; if so, fills in what it copies.
+void findStretch(const DrawList& list, const DrawBatch& batch, const int* first, const int* second,
+                 Piece& p) {
+  if (!batch.texture) return;
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  addCorners(list, first, x0, y0, x1, y1);
+  addCorners(list, second, x0, y0, x1, y1);
+  int textureWidth = 0, textureHeight = 0;
+  if (SDL_QueryTexture(batch.texture, nullptr, nullptr, &textureWidth, &textureHeight) != 0) return;
+  float u0 = INFINITY, v0 = INFINITY, u1 = -INFINITY, v1 = -INFINITY;
+  for (const int* t : {first, second})
+    for (int k = 0; k < 3; ++k) {
+      const Vertex& v = corner(list, t, k);
+      u0 = std::min(u0, v.u);
+      v0 = std::min(v0, v.v);
+      u1 = std::max(u1, v.u);
+      v1 = std::max(v1, v.v);
+    }
+  for (const int* t : {first, second})
+    for (int k = 0; k < 3; ++k) {
+      const Vertex& v = corner(list, t, k);
+      // The top-left corner does not show the picture's top-left: a mirrored copy, which SDL
+      // scales whole into a picture of its own before copying it.
+      if (v.x == x0 && v.y == y0 && (v.u != u0 || v.v != v0)) return;
+    }
+  // As SDL reckons the part of the picture and the place it goes to.
+  int sx = static_cast<int>(u0 * textureWidth), sy = static_cast<int>(v0 * textureHeight);
+  int sw = static_cast<int>(u1 * textureWidth - sx);
+  int sh = static_cast<int>(v1 * textureHeight - sy);
+  const int dw = static_cast<int>(x1 - x0), dh = static_cast<int>(y1 - y0);
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || (sw == dw && sh == dh)) return;
+  SDL_Rect part{sx, sy, sw, sh};
+  const SDL_Rect whole{0, 0, textureWidth, textureHeight};
+  if (!SDL_IntersectRect(&part, &whole, &part)) return;
+  if (part.w == dw && part.h == dh) return;
+  p.stretched = true;
+  p.sourceX = part.x;
+  p.sourceY = part.y;
+  p.sourceWidth = part.w;
+  p.sourceHeight = part.h;
+  p.width = dw;
+  p.height = dh;
+  p.u0 = u0;
+  p.v0 = v0;
+  p.u1 = u1;
+  p.v1 = v1;
+}
+
+struct Hash {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  void mix(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  }
+  void mix(int v) { mix(&v, sizeof v); }
+};
+
+// What the piece is: its texture, its blending and its corners, as floats.
+std::uint64_t keyOf(const DrawList& list, const DrawBatch& batch, const int* index, int triangles) {
+  Hash h;
+  h.mix(&batch.texture, sizeof batch.texture);
+  h.mix(batch.blend ? 1 : 0);
+  for (int k = 0; k < 3 * triangles; ++k) h.mix(&list.vertices[index[k]], sizeof(Vertex));
+  return h.h;
+}
+
+// What SDL's software renderer paints from: whole pixels on the screen and in the texture.
+// Pieces that move by less than a pixel often paint the same.
+std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int* index,
+                         int triangles, int textureWidth, int textureHeight) {
+  Hash h;
+  h.mix(&batch.texture, sizeof batch.texture);
+  h.mix(batch.blend ? 1 : 0);
+  if (triangles == 1) {
+    for (int k = 0; k < 3; ++k) {
+      const Vertex& v = corner(list, index, k);
+      h.mix(static_cast<int>(v.x));
+      h.mix(static_cast<int>(v.y));
+      h.mix(colorOf(v));
+      h.mix(static_cast<int>(v.u * textureWidth));
+      h.mix(static_cast<int>(v.v * textureHeight));
+    }
+    return h.h;
+  }
+  // A rectangle: from its top-left and bottom-right corners.
+  const Vertex* a = &corner(list, index, 0);
+  const Vertex* b = a;
+  for (int k = 1; k < 6; ++k) {
+    const Vertex& v = corner(list, index, k);
+    if (v.x <= a->x && v.y <= a->y) a = &v;
+    if (v.x >= b->x && v.y >= b->y) b = &v;
+  }
+  const int sx = static_cast<int>(a->u * textureWidth), sy = static_cast<int>(a->v * textureHeight);
+  const int sw = static_cast<int>(b->u * textureWidth - sx);
+  const int sh = static_cast<int>(b->v * textureHeight - sy);
+  // A mirrored copy is placed otherwise: known by its corners as they are.
+  if (sw < 0 || sh < 0) return keyOf(list, batch, index, triangles);
+  for (int v : {static_cast<int>(a->x), static_cast<int>(a->y), static_cast<int>(b->x - a->x),
+                static_cast<int>(b->y - a->y), sx, sy, sw, sh, colorOf(*a)})
+    h.mix(v);
+  return h.h;
+}
+
+Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triangles,
+                bool wholePixels, int textureWidth, int textureHeight) {
+  const DrawBatch& batch = list.batches[batchIndex];
+  const int* index = list.indices.data() + firstIndex;
+  Piece p;
+  p.batch = batchIndex;
+  p.firstIndex = firstIndex;
+  p.triangles = triangles;
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (int t = 0; t < triangles; ++t) {
+    addCorners(list, index + 3 * t, x0, y0, x1, y1);
+    p.pixels += triangleArea(list, index + 3 * t);
+  }
+  // The rasteriser cuts corners to whole pixels and paints the last pixel they touch.
+  p.box = {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+           static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1};
+  p.key = wholePixels ? pixelKeyOf(list, batch, index, triangles, textureWidth, textureHeight)
+                      : keyOf(list, batch, index, triangles);
+  if (triangles == 2) findStretch(list, batch, index, index + 3, p);
+  return p;
+}
+
+// The share of `piece`'s pixels that lie in `box`.
+double pixelsWithin(const Piece& piece, const PixelBox& box) {
+  const long all = piece.box.area();
+  if (all <= 0) return 0;
+  return piece.pixels * static_cast<double>(piece.box.clipped(box).area()) / all;
+}
+
+}  // namespace
+
+void splitIntoPieces(const DrawList& list, std::vector<Piece>& out, bool wholePixels) {
+  out.clear();
+  for (int b = 0; b < static_cast<int>(list.batches.size()); ++b) {
+    const DrawBatch& batch = list.batches[b];
+    int w = 0, h = 0;
+    if (batch.texture) SDL_QueryTexture(batch.texture, nullptr, nullptr, &w, &h);
+    const int end = batch.firstIndex + batch.indexCount - 2;
+    int held = -1;  // a triangle waiting to see whether the next one completes a rectangle
+    for (int i = batch.firstIndex; i < end; i += 3) {
+      if (held < 0) {
+        held = i;
+      } else if (pairsAsRectangle(list, list.indices.data() + held, list.indices.data() + i)) {
+        out.push_back(makePiece(list, b, held, 2, wholePixels, w, h));
+        held = -1;
+      } else {
+        out.push_back(makePiece(list, b, held, 1, wholePixels, w, h));
+        held = i;
+      }
+    }
+    if (held >= 0) out.push_back(makePiece(list, b, held, 1, wholePixels, w, h));
+  }
+}
+
+DamagePainter::~DamagePainter() {
+  if (picture_) SDL_DestroyTexture(picture_);
+  dropScaled(true);
+}
+
+bool DamagePainter::ensurePicture(SDL_Renderer* renderer, int width, int height) {
+  if (picture_ && width_ == width && height_ == height) return true;
+  if (picture_) SDL_DestroyTexture(picture_);
+  valid_ = false;
+  picture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
+                               height);
+  width_ = width;
+  height_ = height;
+  if (!picture_) return false;
+  SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+  return true;
+}
+
+void DamagePainter::findDamage(const DrawList& list) {
+  boxes_.clear();
+  // Pieces are matched by what they are, the k-th of a kind to the k-th of it in the last
+  // frame; the longest run of matches that kept their order stands still, the rest is damage.
+  const int n = static_cast<int>(pieces_.size()), m = static_cast<int>(last_.size());
+  order_.resize(n);
+  previous_.resize(m);
+  for (int i = 0; i < n; ++i) order_[i] = i;
+  for (int i = 0; i < m; ++i) previous_[i] = i;
+  auto byKey = [](const std::vector<Piece>& pieces) {
+    return [&pieces](int a, int b) {
+      return pieces[a].key != pieces[b].key ? pieces[a].key < pieces[b].key : a < b;
+    };
+  };
+  std::sort(order_.begin(), order_.end(), byKey(pieces_));
+  std::sort(previous_.begin(), previous_.end(), byKey(last_));
+  matched_.assign(n, -1);
+  for (int i = 0, j = 0; i < n && j < m;) {
+    const std::uint64_t a = pieces_[order_[i]].key, b = last_[previous_[j]].key;
+    if (a < b) {
+      ++i;
+    } else if (b < a) {
+      ++j;
+    } else {
+      matched_[order_[i++]] = previous_[j++];
+    }
+  }
+  // The longest increasing run of matched old places, in this frame's order.
+  tails_.clear();
+  tailIndex_.clear();
+  std::vector<int>& before = before_;  // the piece before each in its run
+  before.assign(n, -1);
+  for (int i = 0; i < n; ++i) {
+    if (matched_[i] < 0) continue;
+    const int value = matched_[i];
+    const auto at = std::lower_bound(tails_.begin(), tails_.end(), value) - tails_.begin();
+    if (at > 0) before[i] = tailIndex_[at - 1];
+    if (at == static_cast<long>(tails_.size())) {
+      tails_.push_back(value);
+      tailIndex_.push_back(i);
+    } else {
+      tails_[at] = value;
+      tailIndex_[at] = i;
+    }
+  }
+  kept_.assign(n, 0);
+  std::vector<char>& oldKept = oldKept_;
+  oldKept.assign(m, 0);
+  for (int i = tailIndex_.empty() ? -1 : tailIndex_.back(); i >= 0; i = before[i]) {
+    kept_[i] = 1;
+    oldKept[matched_[i]] = 1;
+  }
+  const PixelBox screen{0, 0, list.width, list.height};
+  auto damage = [&](const PixelBox& b) {
+    const PixelBox c = b.clipped(screen);
+    if (!c.empty()) boxes_.push_back(c);
+  };
+  for (int i = 0; i < n; ++i)
+    if (!kept_[i]) damage(pieces_[i].box);
+  for (int j = 0; j < m; ++j)
+    if (!oldKept[j]) damage(last_[j].box);
+}
+
+// Merges boxes that overlap or lie close, until none do.
+static void mergeBoxes(std::vector<PixelBox>& boxes, long slack) {
+  bool merged = true;
+  while (merged) {
+    merged = false;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size();) {
+        const PixelBox u = boxes[i].merged(boxes[j]);
+        if (boxes[i].intersects(boxes[j]) ||
+            u.area() <= boxes[i].area() + boxes[j].area() + slack) {
+          boxes[i] = u;
+          boxes[j] = boxes.back();
+          boxes.pop_back();
+          merged = true;
+        } else {
+          ++j;
+        }
+      }
+    }
+  }
+}
+
+SDL_Texture* DamagePainter::scaled(SDL_Renderer* renderer, const DrawList& list, const Piece& p) {
+  SDL_Texture* source = list.batches[p.batch].texture;
+  for (auto& s : scaled_)
+    if (s.source == source && s.x == p.sourceX && s.y == p.sourceY && s.width == p.sourceWidth &&
+        s.height == p.sourceHeight && s.toWidth == p.width && s.toHeight == p.height) {
+      s.used = true;
+      return s.texture;
+    }
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, p.width, p.height);
+  if (!texture) return nullptr;
+  // Scaled as SDL scales a picture it copies at another size (linearly, without blending or
+  // tinting, every pixel written); the tint and the blending come when it is copied.
+  SDL_BlendMode blend;
+  Uint8 r, g, b, a;
+  SDL_GetTextureBlendMode(source, &blend);
+  SDL_GetTextureColorMod(source, &r, &g, &b);
+  SDL_GetTextureAlphaMod(source, &a);
+  SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(source, 255, 255, 255);
+  SDL_SetTextureAlphaMod(source, 255);
+  SDL_Texture* target = SDL_GetRenderTarget(renderer);
+  const SDL_Rect part{p.sourceX, p.sourceY, p.sourceWidth, p.sourceHeight};
+  const bool done = SDL_SetRenderTarget(renderer, texture) == 0 &&
+                    SDL_RenderCopy(renderer, source, &part, nullptr) == 0;
+  SDL_SetRenderTarget(renderer, target);
+  SDL_SetTextureBlendMode(source, blend);
+  SDL_SetTextureColorMod(source, r, g, b);
+  SDL_SetTextureAlphaMod(source, a);
+  if (!done) {
+    SDL_DestroyTexture(texture);
+    return nullptr;
+  }
+  scaled_.push_back({source, p.sourceX, p.sourceY, p.sourceWidth, p.sourceHeight, p.width, p.height,
+                     texture, true});
+  return texture;
+}
+
+bool DamagePainter::scaleStretched(SDL_Renderer* renderer, const DrawList& list) {
+  pieceScaled_.assign(pieces_.size(), nullptr);
+  if (!software_) return true;
+  for (std::size_t i = 0; i < pieces_.size(); ++i)
+    if (pieces_[i].stretched && !(pieceScaled_[i] = scaled(renderer, list, pieces_[i])))
+      return false;
+  return true;
+}
+
+void DamagePainter::dropScaled(bool all) {
+  std::size_t kept = 0;
+  for (auto& s : scaled_) {
+    if (s.used && !all) {
+      s.used = false;
+      scaled_[kept++] = s;
+    } else {
+      SDL_DestroyTexture(s.texture);
+    }
+  }
+  scaled_.resize(kept);
+}
+
+std::size_t DamagePainter::paintPieces(SDL_Renderer* renderer, const DrawList& list,
+                                       const PixelBox* box, double& pixels) {
+  part_.clear();
+  part_.width = list.width;
+  part_.height = list.height;
+  copied_.assign(list.vertices.size(), -1);
+  int lastBatch = -1;
+  const int* lone = nullptr;  // the last piece, when it was a lone triangle
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    const Piece& p = pieces_[i];
+    if (box && !p.box.intersects(*box)) continue;
+    const DrawBatch& batch = list.batches[p.batch];
+    const int* index = list.indices.data() + p.firstIndex;
+    if (SDL_Texture* texture = pieceScaled_[i]) {
+      // Drawn from its scaled picture, at that picture's own size, in a draw call of its own.
+      const int first = static_cast<int>(part_.vertices.size());
+      part_.batches.push_back({texture, static_cast<int>(part_.indices.size()), 6, batch.blend});
+      for (int k = 0; k < 6; ++k) {
+        int& to = copied_[index[k]];
+        if (to < first) {
+          to = static_cast<int>(part_.vertices.size());
+          Vertex v = list.vertices[index[k]];
+          v.u = v.u == p.u0 ? 0.0f : 1.0f;
+          v.v = v.v == p.v0 ? 0.0f : 1.0f;
+          part_.vertices.push_back(v);
+        }
+        part_.indices.push_back(to);
+      }
+      for (int k = 0; k < 6; ++k) copied_[index[k]] = -1;  // its corners show its own picture
+      lastBatch = -1;
+      lone = nullptr;
+    } else {
+      // A lone triangle followed by one that would complete a rectangle with it: SDL would
+      // pair them, which it does not in the whole list, so the two go in separate draw calls.
+      const bool split = lone && pairsAsRectangle(list, lone, index);
+      if (p.batch != lastBatch || split)
+        part_.batches.push_back(
+            {batch.texture, static_cast<int>(part_.indices.size()), 0, batch.blend});
+      lastBatch = p.batch;
+      for (int k = 0; k < 3 * p.triangles; ++k) {
+        int& to = copied_[index[k]];
+        if (to < 0) {
+          to = static_cast<int>(part_.vertices.size());
+          part_.vertices.push_back(list.vertices[index[k]]);
+        }
+        part_.indices.push_back(to);
+      }
+      part_.batches.back().indexCount += 3 * p.triangles;
+      lone = p.triangles == 1 ? index : nullptr;
+    }
+    pixels += box ? pixelsWithin(p, *box) : p.pixels;
+  }
+  return rasterise(renderer, part_);
+}
+
+DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList& list) {
+  Cost cost;
+  const double screen = static_cast<double>(list.width) * list.height;
+  if (list.width <= 0 || list.height <= 0 || !ensurePicture(renderer, list.width, list.height)) {
+    // No picture to keep the frame in: painted whole, straight on the screen.
+    if (!list.coversScreen) {
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+      SDL_RenderClear(renderer);
+      cost.screens += 1;
+    }
+    cost.drawCalls = rasterise(renderer, list);
+    cost.screens += list.screensPainted();
+    return cost;
+  }
+  SDL_RendererInfo info;
+  const bool wasSoftware = software_;
+  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  if (generation_ != Texture::generation() || wasSoftware != software_) {
+    valid_ = false;
+    dropScaled(true);
+  }
+  splitIntoPieces(list, pieces_, software_);
+  if (!scaleStretched(renderer, list)) {
+    // No room for a scaled picture: these pieces are drawn as SDL draws them, and the frame
+    // whole, so that no clipping cuts them.
+    pieceScaled_.assign(pieces_.size(), nullptr);
+    valid_ = false;
+  }
+  if (valid_) {
+    findDamage(list);
+    mergeBoxes(boxes_, static_cast<long>(screen) / kMergeSlackShare);
+    long damaged = 0;
+    for (const auto& b : boxes_) damaged += b.area();
+    if (damaged >= kWholeFrameShare * screen) valid_ = false;
+  }
+  SDL_Texture* target = SDL_GetRenderTarget(renderer);
+  SDL_SetRenderTarget(renderer, picture_);
+  double pixels = 0;
+  if (valid_) {
+    for (const auto& box : boxes_) {
+      const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+      SDL_RenderSetClipRect(renderer, &clip);
+      if (!list.coversScreen) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderFillRect(renderer, &clip);
+        pixels += static_cast<double>(box.area());
+      }
+      cost.drawCalls += paintPieces(renderer, list, &box, pixels);
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+  } else {
+    SDL_RenderSetClipRect(renderer, nullptr);
+    if (!list.coversScreen) {
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+      SDL_RenderClear(renderer);
+      pixels += screen;
+    }
+    cost.drawCalls += paintPieces(renderer, list, nullptr, pixels);
+    boxes_.assign(1, PixelBox{0, 0, list.width, list.height});
+  }
+  SDL_SetRenderTarget(renderer, target);
+  SDL_RenderCopy(renderer, picture_, nullptr, nullptr);
+  cost.drawCalls += 1;
+  cost.screens = pixels / screen + 1;
+  valid_ = true;
+  generation_ = Texture::generation();
+  dropScaled(false);
+  std::swap(last_, pieces_);
+  return cost;
+}
+
+}  // namespace engine
