@@ -1,10 +1,10 @@
 // The resource folder, fetched in groups (scripts/web-resources packs them; GROUPS below is its
-// index). The first frame needs `opening`, fetched at once; once the game has started, `title` and
-// `menu` are fetched while the opening plays, then every scene's group in the order of the main menu's slots, one at a time, so that
-// after one visit
-// the whole game plays without a network. A screen whose group has not arrived asks for it
-// (`want`): it is fetched at once, beside whatever else is on its way, and after a moment a
-// progress picture shows until it is here. Each group is kept in the service worker's cache.
+// index). The first frame needs `opening`, fetched with the WebAssembly once the cover is on
+// screen; once the game has started, `title` and `menu` are fetched while the opening plays,
+// then every scene's group in the order of the main menu's slots, one at a time, so that after
+// one visit the whole game plays without a network. A screen whose group has not arrived asks
+// for it (`want`): it is fetched at once, beside whatever else is on its way, and after a moment
+// a progress picture shows until it is here. Each group is kept in the service worker's cache.
 "use strict";
 (function () {
   const GROUPS = @GROUPS@;
@@ -145,55 +145,85 @@
     });
   }]);
 
-  // The WebAssembly, fetched at once beside the opening's group and kept for offline play; it is
-  // compiled when the game starts. The game's runtime script is fetched too, to run then.
-  const firstFrameBytes = {wasm: [0, 0], opening: [0, groups.opening.bytes]};
+  // The first frame's files (the WebAssembly, the game's runtime script and the opening's
+  // group) are fetched together, once the cover is on screen: a phone's network then carries
+  // the cover first, and nothing else competes with it. The WebAssembly is compiled as it
+  // arrives (as `application/wasm`, whatever the server said), so that it is ready when the
+  // child taps Play; it is kept for offline play.
+  const firstFrameBytes = {wasm: [0, WASM_BYTES], opening: [0, groups.opening.bytes]};
   function downloadProgress() {
     firstFrameBytes.opening[0] = state.opening ? state.opening.received : 0;
     const got = firstFrameBytes.wasm[0] + firstFrameBytes.opening[0];
     const total = firstFrameBytes.wasm[1] + firstFrameBytes.opening[1];
     if (Module.onDownloadProgress && total) Module.onDownloadProgress(got / total);
   }
-  const wasm = fetch("wombaloo.wasm").then(async (response) => {
-    if (!response.ok) throw new Error(`wombaloo.wasm: ${response.status}`);
-    keep("wombaloo.wasm", response.clone());
-    firstFrameBytes.wasm[1] = WASM_BYTES;
-    const parts = [];
-    const reader = response.body.getReader();
-    for (;;) {
-      const {done, value} = await reader.read();
-      if (done) break;
-      parts.push(value);
-      firstFrameBytes.wasm[0] += value.length;
-      downloadProgress();
+  function counted(body) {
+    if (!window.TransformStream) return body;
+    return body.pipeThrough(new TransformStream({
+      transform(chunk, out) {
+        firstFrameBytes.wasm[0] += chunk.length;
+        downloadProgress();
+        out.enqueue(chunk);
+      },
+    }));
+  }
+  function fetchFirstFrame() {
+    const wasm = fetch("wombaloo.wasm").then((response) => {
+      if (!response.ok) throw new Error(`wombaloo.wasm: ${response.status}`);
+      keep("wombaloo.wasm", response.clone());
+      const typed = new Response(counted(response.body), {headers: {"Content-Type": "application/wasm"}});
+      return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(typed)
+                                          : typed.arrayBuffer().then((b) => WebAssembly.compile(b));
+    });
+    const script = document.createElement("link");
+    script.rel = "preload";
+    script.as = "script";
+    script.href = "wombaloo.js";
+    const scriptHere = new Promise((resolve) => { script.onload = script.onerror = resolve; });
+    document.head.appendChild(script);
+    return {wasm, opening: fetchUntilHere("opening"), scriptHere};
+  }
+
+  // The cover is on screen when the browser reports it as the page's largest paint; a browser
+  // that reports no such thing is given the page's load and a frame. (A page opened behind
+  // others reports no paint at all: it starts after a moment anyway.)
+  const coverShown = new Promise((resolve) => {
+    let once = false;
+    const go = () => { if (!once) { once = true; resolve(); } };
+    const types = window.PerformanceObserver && PerformanceObserver.supportedEntryTypes || [];
+    if (types.includes("largest-contentful-paint")) {
+      const observer = new PerformanceObserver((list) => {
+        if (list.getEntries().length) { observer.disconnect(); go(); }
+      });
+      observer.observe({type: "largest-contentful-paint", buffered: true});
     }
-    return new Blob(parts).arrayBuffer();
+    const afterLoad = () => {
+      if (!types.includes("largest-contentful-paint")) requestAnimationFrame(() => setTimeout(go, 0));
+      setTimeout(go, 1500);
+    };
+    if (document.readyState === "complete") afterLoad();
+    else window.addEventListener("load", afterLoad, {once: true});
   });
-  const script = document.createElement("link");
-  script.rel = "preload";
-  script.as = "script";
-  script.href = "wombaloo.js";
-  document.head.appendChild(script);
-  const scriptHere = new Promise((resolve) => { script.onload = script.onerror = resolve; });
+  const firstFrame = coverShown.then(fetchFirstFrame);
+  const wasmModule = firstFrame.then((f) => f.wasm);
+
   let compiled;
   const wasmCompiled = new Promise((resolve) => { compiled = resolve; });
   Module.instantiateWasm = (imports, done) => {
-    wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
-      .then((result) => {
-        compiled();
-        done(result.instance, result.module);
-      })
-      .catch((e) => {
-        compiled();
-        console.warn(`wombaloo: the game could not be started (${e.message})`);
-        const message = document.getElementById("message");
-        if (message) message.textContent = "The game could not be loaded.";
-      });
+    wasmModule.then((module) => WebAssembly.instantiate(module, imports).then((instance) => {
+      compiled();
+      done(instance, module);
+    })).catch((e) => {
+      compiled();
+      console.warn(`wombaloo: the game could not be started (${e.message})`);
+      const message = document.getElementById("message");
+      if (message) message.textContent = "The game could not be loaded.";
+    });
     return {};
   };
 
   // The Play button shows once the first frame's files are here.
-  Promise.all([wasm, fetchUntilHere("opening"), scriptHere]).then(() => {
+  firstFrame.then((f) => Promise.all([f.wasm, f.opening, f.scriptHere])).then(() => {
     if (Module.onDownloaded) Module.onDownloaded();
   }).catch((e) => {
     const message = document.getElementById("message");
@@ -204,5 +234,5 @@
   // The rest comes once the game has started (the page's first tap), so that a visit that never
   // plays costs only the first frame's files.
   const started = new Promise((resolve) => window.addEventListener("wombaloo-start", resolve, {once: true}));
-  fetchInTurn(Promise.all([fetchUntilHere("opening"), wasmCompiled, started]));
+  fetchInTurn(Promise.all([firstFrame.then((f) => f.opening), wasmCompiled, started]));
 })();

@@ -137,7 +137,10 @@ void Engine::createScreen() {
   window_ = SDL_CreateWindow("Wombaloo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              options_.width, options_.height, flags);
   if (!window_) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+#ifndef __EMSCRIPTEN__
+  // (A browser's page has its icons in its manifest; SDL gives a canvas none.)
   setWindowIcon();
+#endif
   createWindowRenderer(gl);
   if (!renderer_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
   int w = 0, h = 0;

@@ -576,7 +576,10 @@ step("on slow 4G: the first frame, the main menu answering a tap, and the bytes,
     const t0 = Date.now();
     try {
       await page.goto(`${server.url}?seed=${SEED}`, {waitUntil: "load", timeout: LOAD_MS});
-      await page.waitForSelector("html[data-state=ready]", {timeout: LOAD_MS});
+      // (Asked every few milliseconds rather than at the page's frames, which a software-drawn
+      // page here gives a few times a second: the tap comes as soon as the button shows.)
+      await page.waitForFunction(() => document.documentElement.dataset.state === "ready", null,
+                                 {timeout: LOAD_MS, polling: 5});
       // The Play button, touched as a finger would.
       const play = await page.locator("#play").boundingBox();
       const finger = {x: play.x + play.width / 2, y: play.y + play.height / 2, id: 1, radiusX: 4, radiusY: 4, force: 1};
