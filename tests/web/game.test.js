@@ -554,7 +554,9 @@ const BUDGET = {firstFrameMs: 7000, menuAnswersMs: 12000, bytesBeforeFirstFrame:
                 bytesWholeGame: 9e6};
 
 step("on slow 4G: the first frame, the main menu answering a tap, and the bytes, within budget", async () => {
-  // A browser of its own: nothing cached, and no other page drawing beside it.
+  // A browser of its own: nothing cached, and no other page drawing beside it (the other
+  // browser's game is held still meanwhile).
+  await page.evaluate(() => Module.pauseMainLoop && Module.pauseMainLoop());
   const own = await chromium.launch({executablePath: findChromium(), headless: true, args: BROWSER_ARGS});
   const phone = await own.newContext({
     viewport: {width: WIDTH, height: HEIGHT}, screen: {width: WIDTH, height: HEIGHT},
@@ -625,5 +627,6 @@ step("on slow 4G: the first frame, the main menu answering a tap, and the bytes,
     page = mainPage;
     cdp = mainCdp;
     await own.close();
+    await page.evaluate(() => Module.resumeMainLoop && Module.resumeMainLoop());
   }
 });
