@@ -67,8 +67,7 @@ TexturePtr Resources::texture(const std::string& relative) {
   }
   // The JPEG decoder shows what it has of a cut-off file: show it, but say so.
   if (isCutOffJpeg(*bytes)) report(relative, "picture is cut off (no end marker)");
-  TexturePtr texture = textureFromSurface(surface, relative);
-  SDL_FreeSurface(surface);
+  TexturePtr texture = upload(surface, relative);
   if (!texture) {
     report(relative, std::string("cannot upload picture (") + SDL_GetError() + ")");
     return nullptr;
@@ -165,33 +164,42 @@ Coverage coverage(SDL_Surface* surface) {
   Coverage c;
   const SDL_PixelFormat* f = surface->format;
   if (!f->Amask && !f->palette && !SDL_HasColorKey(surface)) return c;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  const bool asItIs = f->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_HasColorKey(surface);
+  SDL_Surface* argb =
+      asItIs ? surface : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
   if (!argb) {
     c.opaque = false;
     return c;
   }
   const int w = argb->w, h = argb->h, cell = Texture::kCell;
+  constexpr Uint32 kAlpha = 0xFF000000u;
   c.columns = (w + cell - 1) / cell;
   const int rows = (h + cell - 1) / cell;
-  // A cell shows something when any pixel in it, or one pixel round it, is not clear.
-  std::vector<bool> shows(static_cast<std::size_t>(c.columns) * rows, false);
+  // A cell shows something when any pixel in it, or one pixel round it, is not clear: row by
+  // row, whether the row has such a pixel in each cell's columns or one column either side,
+  // which then counts for the cells whose rows, or one row either side, hold it.
+  std::vector<Uint8> shows(static_cast<std::size_t>(c.columns) * rows, 0);
+  std::vector<Uint8> rowShows(c.columns);
+  Uint32 every = kAlpha;
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
                                                       static_cast<std::size_t>(y) * argb->pitch);
-    for (int x = 0; x < w; ++x) {
-      const Uint32 a = row[x] >> 24;
-      if (a != 0xFF) c.opaque = false;
-      if (a == 0) continue;
-      shows[static_cast<std::size_t>(y / cell) * c.columns + x / cell] = true;
-      const int rx = x % cell, ry = y % cell;
-      if (rx != 0 && rx != cell - 1 && ry != 0 && ry != cell - 1) continue;
-      for (int cy = std::max(0, (y - 1) / cell); cy <= std::min(rows - 1, (y + 1) / cell); ++cy)
-        for (int cx = std::max(0, (x - 1) / cell); cx <= std::min(c.columns - 1, (x + 1) / cell);
-             ++cx)
-          shows[static_cast<std::size_t>(cy) * c.columns + cx] = true;
+    Uint32 all = kAlpha;
+    for (int x = 0; x < w; ++x) all &= row[x];
+    every &= all;
+    for (int cx = 0; cx < c.columns; ++cx) {
+      const int x0 = std::max(0, cx * cell - 1), x1 = std::min(w - 1, cx * cell + cell);
+      Uint32 any = 0;
+      for (int x = x0; x <= x1; ++x) any |= row[x];
+      rowShows[cx] = (any & kAlpha) != 0;
     }
+    const int cy0 = std::max(0, (y - 1) / cell), cy1 = std::min(rows - 1, (y + 1) / cell);
+    for (int cy = cy0; cy <= cy1; ++cy)
+      for (int cx = 0; cx < c.columns; ++cx)
+        shows[static_cast<std::size_t>(cy) * c.columns + cx] |= rowShows[cx];
   }
-  SDL_FreeSurface(argb);
+  c.opaque = (every & kAlpha) == kAlpha;
+  if (argb != surface) SDL_FreeSurface(argb);
   bool anyClear = false;
   c.clear.resize(shows.size());
   for (std::size_t i = 0; i < shows.size(); ++i) {
@@ -299,6 +307,72 @@ const TexturePtr& Resources::white() {
     }
   }
   return white_;
+}
+
+namespace {
+// The format SDL_CreateTextureFromSurface picks for `surface` on `renderer`: the renderer's first
+// one with an alpha channel when the surface has one, else its first without.
+Uint32 textureFormatFor(SDL_Renderer* renderer, const SDL_Surface* surface) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.num_texture_formats == 0)
+    return surface->format->format;
+  const bool alpha = surface->format->Amask != 0;
+  for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+    const Uint32 f = info.texture_formats[i];
+    if (!SDL_ISPIXELFORMAT_FOURCC(f) && static_cast<bool>(SDL_ISPIXELFORMAT_ALPHA(f)) == alpha)
+      return f;
+  }
+  return info.texture_formats[0];
+}
+
+void swapRedAndBlue(SDL_Surface* surface) {
+  for (int y = 0; y < surface->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                          static_cast<std::size_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      const Uint32 p = row[x];
+      row[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
+  }
+}
+}  // namespace
+
+TexturePtr Resources::upload(SDL_Surface* decoded, const std::string& name) {
+  if (decoded->w <= kSmallPicture && decoded->h <= kSmallPicture) {
+    white();  // the white patch comes first, on the first page
+    TexturePtr packed = pack(decoded, name);
+    if (packed) {
+      SDL_FreeSurface(decoded);
+      return packed;
+    }
+  }
+  // A large picture goes into the texture's own format first and the decoded one is freed
+  // before the texture is made, which SDL then fills as it is: two copies of a full-screen
+  // picture at any moment instead of three (the decoded one, SDL's converted one and the
+  // texture), and one conversion instead of two. A colour key or palette SDL converts its way.
+  SDL_Surface* surface = decoded;
+  if (renderer_ && !SDL_HasColorKey(decoded) && !decoded->format->palette) {
+    const Uint32 format = textureFormatFor(renderer_, decoded);
+    if (format == SDL_PIXELFORMAT_ARGB8888 && decoded->format->format == SDL_PIXELFORMAT_ABGR8888) {
+      // A decoded PNG with alpha: red and blue change places where they are, and the same
+      // pixels are then read as the texture's format.
+      swapRedAndBlue(decoded);
+      SDL_Surface* same = SDL_CreateRGBSurfaceWithFormatFrom(
+          decoded->pixels, decoded->w, decoded->h, 32, decoded->pitch, format);
+      TexturePtr texture = same ? textureFromSurface(same, name) : nullptr;
+      SDL_FreeSurface(same);
+      SDL_FreeSurface(decoded);
+      return texture;
+    }
+    if (format != decoded->format->format)
+      if (SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, format, 0)) {
+        SDL_FreeSurface(decoded);
+        surface = converted;
+      }
+  }
+  TexturePtr texture = textureFromSurface(surface, name);
+  SDL_FreeSurface(surface);
+  return texture;
 }
 
 TexturePtr Resources::textureFromSurface(SDL_Surface* surface, const std::string& name) {

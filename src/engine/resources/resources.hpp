@@ -59,6 +59,8 @@ class Resources {
   void clearCache();
 
  private:
+  // Makes the texture of a decoded picture, and frees the picture.
+  TexturePtr upload(SDL_Surface* decoded, const std::string& name);
   void trim();
   std::filesystem::path root_;
   std::size_t limit_;
