@@ -139,3 +139,25 @@ TEST_F(AudioTest, IdleSoundsBeyondTheBudgetGoOldestFirstAndAPlayingOneNeverGoes)
 }
 
 }  // namespace
+
+namespace {
+
+// A second song at once plays on a music channel as it decodes, not decoded whole first (a
+// song of 40 s is 7 MB decoded); it stops with the others.
+TEST_F(AudioTest, ASecondLoopingSongIsDecodedAsItPlays) {
+  const std::filesystem::path folder = WOMBALOO_RESOURCES;
+  if (!std::filesystem::exists(folder / "mp3/selva.mp3") ||
+      !std::filesystem::exists(folder / "mp3/jungla.mp3"))
+    GTEST_SKIP() << "no cooked resources";
+  engine::Resources resources(folder);
+  engine::Audio audio(resources, engine::Audio::Mode::Play, [] { return 0.0; });
+  if (audio.mode() != engine::Audio::Mode::Play) GTEST_SKIP() << "no sound device";
+  audio.playStream("mp3/selva.mp3", true, 500);
+  audio.playStream("mp3/jungla.mp3", true, 500);
+  EXPECT_FALSE(audio.decoded("mp3/jungla.mp3"));
+  EXPECT_EQ(audio.playingStreams().size(), 2u);
+  audio.stopAll();
+  EXPECT_TRUE(audio.playingStreams().empty());
+}
+
+}  // namespace

@@ -13,6 +13,13 @@
 
 #include "engine/resources/resources.hpp"
 
+#if WOMBALOO_STREAM_MP3
+#include <mpg123.h>
+
+#include <cstring>
+#include <memory>
+#endif
+
 namespace engine {
 
 namespace {
@@ -77,6 +84,7 @@ Audio::~Audio() {
   Mix_HaltMusic();
   if (music_) Mix_FreeMusic(music_);
   for (auto& [file, sound] : chunks_) Mix_FreeChunk(sound.chunk);
+  if (silence_) Mix_FreeChunk(silence_);
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -185,18 +193,103 @@ void Audio::playStream(const std::string& file, bool loop, double fadeInMs) {
     if (paused_) Mix_PauseMusic();
     return;
   }
-  // SDL_mixer streams one music at a time; further streams play decoded on a music channel.
-  Mix_Chunk* c = chunk(file);
-  if (!c) return;
+  // SDL_mixer streams one music at a time; further streams play on a music channel, decoded
+  // as they play where that can be done (a looping song), else decoded whole.
   int channel = kMusicChannels - 1;
   for (int ch = 0; ch < kMusicChannels; ++ch)
     if (!Mix_Playing(ch)) {
       channel = ch;
       break;
     }
-  Mix_FadeInChannel(channel, c, loop ? -1 : 0, fade);
+  if (!(loop && playDecodingAsItGoes(file, channel, fade))) {
+    Mix_Chunk* c = chunk(file);
+    if (!c) return;
+    Mix_FadeInChannel(channel, c, loop ? -1 : 0, fade);
+  }
   if (paused_) Mix_Pause(channel);
 }
+
+#if WOMBALOO_STREAM_MP3
+namespace {
+// A song decoded a little at a time on the mixer's thread. It stops where the file cannot be
+// read any further (a song that yields nothing, even from its start, is not looped forever).
+struct SongStream {
+  mpg123_handle* handle = nullptr;
+  ~SongStream() {
+    if (!handle) return;
+    mpg123_close(handle);
+    mpg123_delete(handle);
+  }
+};
+
+// The channel's effect: what the silent chunk would play becomes the next of the song.
+void fillFromSong(int, void* buffer, int length, void* data) {
+  auto* song = static_cast<SongStream*>(data);
+  auto* out = static_cast<unsigned char*>(buffer);
+  const auto want = static_cast<std::size_t>(length);
+  std::size_t at = 0;
+  bool fromStart = false;
+  while (at < want) {
+    std::size_t got = 0;
+    const int r = mpg123_read(song->handle, out + at, want - at, &got);
+    at += got;
+    if (got > 0) fromStart = false;
+    if (r == MPG123_OK || r == MPG123_NEW_FORMAT) continue;
+    // The end (or a fault): round again from the start, once without anything read between.
+    if (fromStart || mpg123_seek(song->handle, 0, SEEK_SET) < 0) break;
+    fromStart = true;
+  }
+  std::memset(out + at, 0, want - at);
+}
+
+void songDone(int, void* data) {
+  delete static_cast<SongStream*>(data);
+}
+}  // namespace
+
+bool Audio::playDecodingAsItGoes(const std::string& file, int channel, int fadeMs) {
+  if (file.size() < 4 || file.compare(file.size() - 4, 4, ".mp3") != 0) return false;
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  if (!Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels < 1 ||
+      channels > 2)
+    return false;
+  if (!silence_) {
+    // Four thousand frames of silence, looped: the channel's time, volume, fade and pause.
+    silentBytes_.assign(static_cast<std::size_t>(4096) * channels * 2, 0);
+    silence_ = Mix_QuickLoad_RAW(silentBytes_.data(), static_cast<Uint32>(silentBytes_.size()));
+    if (!silence_) return false;
+  }
+  auto song = std::make_unique<SongStream>();
+  int error = 0;
+  song->handle = mpg123_new(nullptr, &error);
+  if (!song->handle) return false;
+  // Only the device's own rate and layout: a song that would need converting is decoded whole
+  // and converted by SDL_mixer, as before.
+  mpg123_format_none(song->handle);
+  if (mpg123_format(song->handle, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO,
+                    MPG123_ENC_SIGNED_16) != MPG123_OK ||
+      mpg123_open(song->handle, resources_.path(file).string().c_str()) != MPG123_OK)
+    return false;
+  long songRate = 0;
+  int songChannels = 0, encoding = 0;
+  if (mpg123_getformat(song->handle, &songRate, &songChannels, &encoding) != MPG123_OK ||
+      songRate != rate || songChannels != channels || encoding != MPG123_ENC_SIGNED_16)
+    return false;
+  if (Mix_FadeInChannel(channel, silence_, -1, fadeMs) != channel) return false;
+  // From here the mixer owns the song: it goes when the channel stops (songDone).
+  if (Mix_RegisterEffect(channel, fillFromSong, songDone, song.get()) == 0) {
+    Mix_HaltChannel(channel);
+    return false;
+  }
+  song.release();
+  return true;
+}
+#else
+bool Audio::playDecodingAsItGoes(const std::string&, int, int) {
+  return false;
+}
+#endif
 
 double Audio::musicLevel() const {
   const Fade& f = musicFade_;

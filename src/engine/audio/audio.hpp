@@ -1,5 +1,6 @@
 // Sound: short sounds (decoded once per path, several at once) and streamed music (looping or
-// once, with a fade-in; two or more streams at once). In a window it plays through SDL_mixer;
+// once, with a fade-in; two or more streams at once, a looping second one decoded as it plays
+// too, where the build has the MP3 decoder for it). In a window it plays through SDL_mixer;
 // headless it decodes the same files but only records what was started, when, and whether it
 // loops, so tests can listen on the virtual clock.
 //
@@ -90,6 +91,9 @@ class Audio {
   double streamLengthMs(const std::string& file);
   void record(const std::string& file, bool loop, bool stream, bool silent);
   void applyMusicVolume();
+  // Plays a looping MP3 on `channel`, decoded as it plays: a silent chunk loops there and the
+  // channel's effect fills it with the song. False (nothing started) where it cannot be.
+  bool playDecodingAsItGoes(const std::string& file, int channel, int fadeMs);
 
   Resources& resources_;
   Mode mode_;
@@ -110,6 +114,8 @@ class Audio {
   std::uint64_t uses_ = 0;
   std::map<std::string, double> lengths_;
   _Mix_Music* music_ = nullptr;
+  Mix_Chunk* silence_ = nullptr;
+  std::vector<unsigned char> silentBytes_;
   std::vector<SoundEvent> events_;
   std::vector<SoundEvent> history_;
   struct Stream {
