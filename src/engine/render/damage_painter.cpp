@@ -13,9 +13,12 @@ namespace engine {
 
 namespace {
 
-// Damage below this share of the screen is repainted box by box; above it the whole frame is
-// painted, which costs about as much and needs no clipping.
+// Damage over this share of the screen is painted as the whole frame, which costs about as much
+// and needs no clipping.
 constexpr double kWholeFrameShare = 0.6;
+// Below it too, when repainting the boxes would paint more than this share of what painting the
+// whole frame paints: where much moves, the boxes overlap deep stacks of pieces.
+constexpr double kWorthRepainting = 0.8;
 // Two damaged boxes are painted as one when that adds at most this share of the screen: each
 // box costs a pass over the pieces that touch it (1/400: 48 by 48 pixels at 1280x720).
 constexpr long kMergeSlackShare = 400;
@@ -492,6 +495,17 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
     long damaged = 0;
     for (const auto& b : boxes_) damaged += b.area();
     if (damaged >= kWholeFrameShare * screen) valid_ = false;
+  }
+  if (valid_) {
+    const PixelBox whole{0, 0, list.width, list.height};
+    double inBoxes = 0, inWhole = list.coversScreen ? 0 : screen;
+    for (const auto& b : boxes_) {
+      if (!list.coversScreen) inBoxes += static_cast<double>(b.area());
+      for (const Piece& p : pieces_)
+        if (p.box.intersects(b)) inBoxes += pixelsWithin(p, b);
+    }
+    for (const Piece& p : pieces_) inWhole += pixelsWithin(p, whole);
+    if (inBoxes > kWorthRepainting * inWhole) valid_ = false;
   }
   SDL_Texture* target = SDL_GetRenderTarget(renderer);
   SDL_SetRenderTarget(renderer, picture_);
