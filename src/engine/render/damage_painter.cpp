@@ -252,8 +252,16 @@ bool DamagePainter::ensurePicture(SDL_Renderer* renderer, int width, int height)
   if (picture_ && width_ == width && height_ == height) return true;
   if (picture_) SDL_DestroyTexture(picture_);
   valid_ = false;
-  picture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
-                               height);
+  // In the window's own format where SDL paints into the window's surface (a 24-bit one has no
+  // alpha: blending writes the same colours there), so that showing the frame is a plain copy.
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  SDL_RendererInfo info;
+  SDL_Window* window = SDL_RenderGetWindow(renderer);
+  if (window && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+    const Uint32 shown = SDL_GetWindowPixelFormat(window);
+    if (shown == SDL_PIXELFORMAT_RGB888 || shown == SDL_PIXELFORMAT_ARGB8888) format = shown;
+  }
+  picture_ = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);
   width_ = width;
   height_ = height;
   if (!picture_) return false;
