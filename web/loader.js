@@ -145,9 +145,9 @@
     });
   }]);
 
-  // The first frame's files (the WebAssembly, the game's runtime script and the opening's
-  // group) are fetched together, once the cover is on screen: a phone's network then carries
-  // the cover first, and nothing else competes with it. The WebAssembly is compiled as it
+  // The first frame's big files (the WebAssembly and the opening's group) are fetched together,
+  // once the cover is on screen: a phone's network then carries the cover first, and nothing
+  // else competes with it. The WebAssembly is compiled as it
   // arrives (as `application/wasm`, whatever the server said), so that it is ready when the
   // child taps Play; it is kept for offline play.
   const firstFrameBytes = {wasm: [0, WASM_BYTES], opening: [0, groups.opening.bytes]};
@@ -175,14 +175,17 @@
       return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(typed)
                                           : typed.arrayBuffer().then((b) => WebAssembly.compile(b));
     });
-    const script = document.createElement("link");
-    script.rel = "preload";
-    script.as = "script";
-    script.href = "wombaloo.js";
-    const scriptHere = new Promise((resolve) => { script.onload = script.onerror = resolve; });
-    document.head.appendChild(script);
-    return {wasm, opening: fetchUntilHere("opening"), scriptHere};
+    return {wasm, opening: fetchUntilHere("opening"), scriptHere: runtimeScript};
   }
+
+  // The game's runtime script is small and comes first, from the page's head, while the page is
+  // still being painted (its link marks itself when it is here).
+  const runtimeScript = new Promise((resolve) => {
+    const link = document.getElementById("runtime");
+    if (!link || link.dataset.here) return resolve();
+    link.addEventListener("load", resolve);
+    link.addEventListener("error", resolve);
+  });
 
   // The cover is on screen when the browser reports it as the page's largest paint; a browser
   // that reports no such thing is given the page's load and a frame. (A page opened behind

@@ -588,9 +588,10 @@ step("on slow 4G: the first frame, the main menu answering a tap, and the bytes,
       await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: [finger]});
       await cdp.send("Input.dispatchTouchEvent", {type: "touchEnd", touchPoints: []});
       const tapped = await page.evaluate(() => performance.now());
-      await page.waitForFunction(() => window.wombaloo({cmd: "state"}).frame >= 1, null,
-                                 {timeout: LOAD_MS, polling: 5});
-      const firstFrame = await page.evaluate(() => performance.now());
+      // (The time is taken in the page, when the frame is seen: no round trip after it.)
+      const firstFrame = await (await page.waitForFunction(
+        () => window.wombaloo({cmd: "state"}).frame >= 1 && performance.now(), null,
+        {timeout: LOAD_MS, polling: 5})).jsonValue();
       const bytesBeforeFirstFrame = received;
       await waitFor("the main menu", async () => {
         const s = await state();
