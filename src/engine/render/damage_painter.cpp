@@ -134,13 +134,22 @@ void findStretch(const DrawList& list, const DrawBatch& batch, const int* first,
   p.v1 = v1;
 }
 
+// Mixes 32-bit words into 64 bits (a multiply and a shift each, so that pieces are told apart
+// cheaply every frame).
 struct Hash {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  void mix(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  std::uint64_t h = 1469598103934665603ull;
+  void mix(std::uint32_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
   }
-  void mix(int v) { mix(&v, sizeof v); }
+  void mix(int v) { mix(static_cast<std::uint32_t>(v)); }
+  void mix(const void* data, std::size_t size) {  // a whole number of words
+    for (std::size_t i = 0; i + 4 <= size; i += 4) {
+      std::uint32_t w;
+      std::memcpy(&w, static_cast<const unsigned char*>(data) + i, 4);
+      mix(w);
+    }
+  }
 };
 
 // What the piece is: its texture, its blending and its corners, as floats.
@@ -274,26 +283,22 @@ void DamagePainter::findDamage(const DrawList& list) {
   // Pieces are matched by what they are, the k-th of a kind to the k-th of it in the last
   // frame; the longest run of matches that kept their order stands still, the rest is damage.
   const int n = static_cast<int>(pieces_.size()), m = static_cast<int>(last_.size());
-  order_.resize(n);
-  previous_.resize(m);
-  for (int i = 0; i < n; ++i) order_[i] = i;
-  for (int i = 0; i < m; ++i) previous_[i] = i;
-  auto byKey = [](const std::vector<Piece>& pieces) {
-    return [&pieces](int a, int b) {
-      return pieces[a].key != pieces[b].key ? pieces[a].key < pieces[b].key : a < b;
-    };
+  auto sorted = [](const std::vector<Piece>& pieces,
+                   std::vector<std::pair<std::uint64_t, int>>& out) {
+    out.resize(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) out[i] = {pieces[i].key, static_cast<int>(i)};
+    std::sort(out.begin(), out.end());
   };
-  std::sort(order_.begin(), order_.end(), byKey(pieces_));
-  std::sort(previous_.begin(), previous_.end(), byKey(last_));
+  sorted(pieces_, order_);
+  sorted(last_, previous_);
   matched_.assign(n, -1);
   for (int i = 0, j = 0; i < n && j < m;) {
-    const std::uint64_t a = pieces_[order_[i]].key, b = last_[previous_[j]].key;
-    if (a < b) {
+    if (order_[i].first < previous_[j].first) {
       ++i;
-    } else if (b < a) {
+    } else if (previous_[j].first < order_[i].first) {
       ++j;
     } else {
-      matched_[order_[i++]] = previous_[j++];
+      matched_[order_[i++].second] = previous_[j++].second;
     }
   }
   // The longest increasing run of matched old places, in this frame's order.

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/render/draw_list.hpp"
@@ -111,7 +112,8 @@ class DamagePainter {
   std::vector<Piece> last_, pieces_;
   std::vector<PixelBox> boxes_;
   // Scratch space kept between frames.
-  std::vector<int> matched_, order_, tails_, tailIndex_, previous_, before_;
+  std::vector<std::pair<std::uint64_t, int>> order_, previous_;  // keys and places, sorted
+  std::vector<int> matched_, tails_, tailIndex_, before_;
   std::vector<char> kept_, oldKept_;
   std::vector<int> copied_;
   DrawList part_;
