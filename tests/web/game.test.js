@@ -547,10 +547,12 @@ step("the manifest makes it an app: full screen, landscape, with icons", async (
 // The network profile Lighthouse calls slow 4G, in Chromium's own emulation.
 const SLOW_4G = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8,
                  uploadThroughput: 750e3 / 8};
-// The aim for the first frame is 4 s; what the first frame needs (the 600 kB of WebAssembly in
-// Brotli and the 220 kB of the opening's files) takes 4.1 s at this speed alone, so the test
-// holds it to what it reaches now, and prints the figure.
-const BUDGET = {firstFrameMs: 7000, menuAnswersMs: 12000, bytesBeforeFirstFrame: 2e6,
+// The aims: the first frame within 4 s, the main menu answering a tap within 12 s, at most 2 MB
+// before the first frame and 9 MB for the whole game. The first frame needs about 630 kB (the
+// WebAssembly 400 kB in Brotli, the opening's group 180 kB, the runtime script 41 kB, the page
+// and its loader 12 kB), 3.2 s at this speed, and came at 3.9 s here; the test holds it to 4.5 s,
+// so that a busy machine's slower start does not fail it, and prints the figure.
+const BUDGET = {firstFrameMs: 4500, menuAnswersMs: 12000, bytesBeforeFirstFrame: 2e6,
                 bytesWholeGame: 9e6};
 
 step("on slow 4G: the first frame, the main menu answering a tap, and the bytes, within budget", async () => {
@@ -578,13 +580,15 @@ step("on slow 4G: the first frame, the main menu answering a tap, and the bytes,
     const t0 = Date.now();
     try {
       await page.goto(`${server.url}?seed=${SEED}`, {waitUntil: "load", timeout: LOAD_MS});
-      // (Asked every few milliseconds rather than at the page's frames, which a software-drawn
-      // page here gives a few times a second: the tap comes as soon as the button shows.)
-      await page.waitForFunction(() => document.documentElement.dataset.state === "ready", null,
-                                 {timeout: LOAD_MS, polling: 5});
-      // The Play button, touched as a finger would.
-      const play = await page.locator("#play").boundingBox();
-      const finger = {x: play.x + play.width / 2, y: play.y + play.height / 2, id: 1, radiusX: 4, radiusY: 4, force: 1};
+      // The Play button's middle, as soon as it shows (asked every few milliseconds rather than
+      // at the page's frames, which a software-drawn page here gives a few times a second),
+      // touched as a finger would.
+      const play = await (await page.waitForFunction(() => {
+        if (document.documentElement.dataset.state !== "ready") return false;
+        const box = document.getElementById("play").getBoundingClientRect();
+        return {x: box.x + box.width / 2, y: box.y + box.height / 2};
+      }, null, {timeout: LOAD_MS, polling: 5})).jsonValue();
+      const finger = {x: play.x, y: play.y, id: 1, radiusX: 4, radiusY: 4, force: 1};
       await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: [finger]});
       await cdp.send("Input.dispatchTouchEvent", {type: "touchEnd", touchPoints: []});
       const tapped = await page.evaluate(() => performance.now());
