@@ -392,6 +392,7 @@ SDL_Texture* DamagePainter::scaled(SDL_Renderer* renderer, const DrawList& list,
     SDL_DestroyTexture(texture);
     return nullptr;
   }
+  scaledPixels_ += static_cast<double>(p.width) * p.height;
   scaled_.push_back({source, p.sourceX, p.sourceY, p.sourceWidth, p.sourceHeight, p.width, p.height,
                      texture, true});
   return texture;
@@ -496,6 +497,7 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
     dropScaled(true);
   }
   splitIntoPieces(list, pieces_, software_);
+  scaledPixels_ = 0;
   if (!scaleStretched(renderer, list)) {
     // No room for a scaled picture: these pieces are drawn as SDL draws them, and the frame
     // whole, so that no clipping cuts them.
@@ -522,7 +524,7 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
   }
   SDL_Texture* target = SDL_GetRenderTarget(renderer);
   SDL_SetRenderTarget(renderer, picture_);
-  double pixels = 0;
+  double pixels = scaledPixels_;  // pictures scaled for this frame count too
   if (valid_) {
     for (const auto& box : boxes_) {
       const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};

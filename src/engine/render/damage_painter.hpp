@@ -108,6 +108,7 @@ class DamagePainter {
   bool software_ = false;  // SDL's software renderer: stretched copies are scaled once
   std::uint64_t generation_ = 0;
   std::vector<Scaled> scaled_;
+  double scaledPixels_ = 0;                // written this frame into newly scaled pictures
   std::vector<SDL_Texture*> pieceScaled_;  // for each stretched piece, its scaled picture
   std::vector<Piece> last_, pieces_;
   std::vector<PixelBox> boxes_;
