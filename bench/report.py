@@ -377,10 +377,16 @@ def measured_with(w):
             "those cores while other builds ran on the rest of the machine).", ""]
 
 
-def before_window():
-    """The figures from before, kept as they were measured (bench/window/before.md)."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "window", "before.md")
+def kept_text(name):
+    """A part of the section written by hand and kept as it is (bench/window/NAME)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "window", name)
     return open(path).read().rstrip("\n").split("\n") + [""] if os.path.exists(path) else []
+
+
+def before_window():
+    """Where the memory goes (bench/window/memory.md), then the figures from before, kept as
+    they were measured (bench/window/before.md)."""
+    return kept_text("memory.md") + kept_text("before.md")
 
 
 def replace_window_section(doc, win):

@@ -41,10 +41,10 @@ struct PlayingStream {
 class Audio {
  public:
   enum class Mode { Play, Record };
-  // Decoded sounds that are not playing stay for the next use up to this many bytes (about 12 s
+  // Decoded sounds that are not playing stay for the next use up to this many bytes (about 6 s
   // of sound at 44.1 kHz stereo): the clicks, the celebration's and the last characters' voices.
   // Any other sound decodes again when next played (a voice of a second or two takes a few ms).
-  static constexpr std::size_t kUnusedSoundBytes = 2u << 20;
+  static constexpr std::size_t kUnusedSoundBytes = 1u << 20;
   Audio(Resources& resources, Mode mode, std::function<double()> now);
   ~Audio();
   Audio(const Audio&) = delete;

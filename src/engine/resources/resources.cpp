@@ -147,6 +147,13 @@ std::optional<std::pair<int, int>> pictureSize(const std::string& b, std::string
   return std::nullopt;
 }
 constexpr int kSmallPicture = 256;  // both sides at most this: packed into a shared page
+
+// The game's own interface (its buttons, cards, frames, sparkles: pictures in images/ or at the
+// top of the folder) is shown by every scene, so its pictures share pages of their own; put on
+// a scene's page, one would keep that whole page for as long as any scene shows it.
+bool isInterfacePicture(const std::string& name) {
+  return name == "white" || name.find('/') == std::string::npos || name.rfind("images/", 0) == 0;
+}
 constexpr int kPadding = 2;
 }  // namespace
 
@@ -261,18 +268,24 @@ TexturePtr Resources::pack(SDL_Surface* surface, const std::string& name, bool o
     }
     return p.shelfY + h + 2 * kPadding <= p.size;
   };
-  // The last page grows until the picture fits; a full-sized page that is full gets a new one.
+  // The page being filled for pictures of its kind grows until the picture fits; a full-sized
+  // page that is full gets a new one.
   auto room = [&](TexturePage& p) {
     while (!fits(p))
       if (!grow(p)) return false;
     return true;
   };
-  TexturePage* page = pages_.empty() ? nullptr : pages_.back().get();
-  if (!page || !room(*page)) {
-    auto fresh = newPage();
-    if (!fresh) return nullptr;
-    pages_.push_back(fresh);
-    page = fresh.get();
+  TexturePage*& filling = apart_ && !isInterfacePicture(name) ? scenePage_ : interfacePage_;
+  TexturePage* page = filling;
+  std::shared_ptr<TexturePage> owner;
+  if (page && room(*page)) {
+    for (const auto& p : pages_)
+      if (p.get() == page) owner = p;
+  } else {
+    owner = newPage();
+    if (!owner) return nullptr;
+    pages_.push_back(owner);
+    page = filling = owner.get();
     if (!room(*page)) return nullptr;
   }
   const SDL_Rect at{page->shelfX + kPadding, page->shelfY + kPadding, w, h};
@@ -293,7 +306,7 @@ TexturePtr Resources::pack(SDL_Surface* surface, const std::string& name, bool o
   SDL_UpdateTexture(page->texture.get(), &border, bordered.data(), bw * 4);
   page->shelfX += w + kPadding;
   page->shelfHeight = std::max(page->shelfHeight, h + kPadding);
-  return std::make_shared<Texture>(pages_.back(), w, h, name, at.x, at.y, opaque);
+  return std::make_shared<Texture>(owner, w, h, name, at.x, at.y, opaque);
 }
 
 const TexturePtr& Resources::white() {
@@ -463,10 +476,13 @@ void Resources::trim() {
       ++it;
     }
   }
+  if (dropped.count(interfacePage_)) interfacePage_ = nullptr;
+  if (dropped.count(scenePage_)) scenePage_ = nullptr;
   std::erase_if(pages_, [&](const auto& page) { return dropped.count(page.get()) > 0; });
 }
 
 void Resources::clearCache() {
+  interfacePage_ = scenePage_ = nullptr;
   white_.reset();
   pages_.clear();
   textures_.clear();

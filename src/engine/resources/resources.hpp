@@ -3,9 +3,10 @@
 // pictures that nothing shows any more. A picture is read only from a regular file within the
 // bounds of engine/core/limits.hpp, and its size is read from its header before it is decoded.
 // Small pictures are packed into shared pages so that scenes full of them draw in few batches;
-// plain shapes draw from a white patch of the first page for the same reason. A page on which
-// nothing is shown any more counts as one unused picture of its own size, and goes whole. A
-// missing or broken file is reported once on stderr.
+// plain shapes draw from a white patch of the interface's first page for the same reason. The
+// interface's pictures and each scene's go on pages apart, and a page on which nothing is shown
+// any more counts as one unused picture of its own size, and goes whole. A missing or broken
+// file is reported once on stderr.
 #pragma once
 
 #include <filesystem>
@@ -25,11 +26,11 @@ namespace engine {
 
 class Resources {
  public:
-  // Pictures that nothing shows any more stay cached for the next visit up to this many bytes
-  // (about one full-screen background); a long play meets every scene, and keeping more would
-  // hold the last scenes' backgrounds beside the next one's, where the whole game is to fit in
-  // 60 MiB. A scene's pictures load again when it comes back, as they did the first time.
-  static constexpr std::size_t kUnusedPictureBytes = 4u << 20;
+  // Pictures that nothing shows any more may stay cached for the next visit up to this many
+  // bytes. None do: a scene change already holds two scenes' pictures at once, the whole game
+  // is to fit in 60 MiB in a window, and a long play meets every scene. A scene's pictures load
+  // again when it comes back, as on its first visit (the main menu's in about 30 ms).
+  static constexpr std::size_t kUnusedPictureBytes = 0;
   explicit Resources(std::filesystem::path root, std::size_t cacheBytes = kUnusedPictureBytes);
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path path(const std::string& relative) const { return root_ / relative; }
@@ -53,6 +54,14 @@ class Resources {
   std::size_t cachedBytes() const { return bytes_; }
   std::size_t pageBytes() const;
   std::size_t reportedCount() const { return reported_.size(); }
+  // The small pictures of a scene loaded from now on go on a page of their own, not on one
+  // that already holds others' pictures (which would keep them all for as long as either is
+  // shown); the scene manager calls it before it builds a view.
+  // Until it is first called, all small pictures share pages.
+  void packApart() {
+    apart_ = true;
+    scenePage_ = nullptr;
+  }
   // Drops the least recently used pictures (and pages) nothing shows, beyond the budget; the
   // scene manager calls it when a scene's view has gone.
   void releaseUnused() { trim(); }
@@ -81,6 +90,10 @@ class Resources {
   std::shared_ptr<TexturePage> newPage();
   bool grow(TexturePage& page);
   std::vector<std::shared_ptr<TexturePage>> pages_;
+  TexturePage* interfacePage_ = nullptr;  // the pages being filled: the interface's
+  TexturePage* scenePage_ = nullptr;      // and the scenes'
+  bool apart_ = false;
+
   TexturePtr white_;
 };
 

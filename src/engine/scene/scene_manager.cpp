@@ -60,6 +60,8 @@ Scene* SceneManager::find(const std::string& name) const {
 }
 
 void SceneManager::buildView(Scene& scene, bool asOverlay) {
+  // Its small pictures go on pages of their own, which can go with it.
+  engine_.resources().packApart();
   auto view = std::make_shared<Group>();
   view->set("scene", scene.name());
   scene.view_ = view;
