@@ -370,11 +370,15 @@ def window_section(w):
 
 
 def measured_with(w):
-    if "command" not in w:
+    """The commands the figures came from: one bench/window.py run, or the runs merged into
+    one (`runs`: a list of such runs, each with its own command, cores and date)."""
+    runs = w.get("runs") or ([w] if "command" in w else [])
+    if not runs:
         return []
-    cores = ",".join(str(c) for c in w.get("cores", []))
-    return [f"Measured {w['date']} with `taskset -c {cores} {w['command']}` (Xvfb and the game on",
-            "those cores while other builds ran on the rest of the machine).", ""]
+    said = [f"`taskset -c {','.join(str(c) for c in r.get('cores', []))} {r['command']}` ({r['date']})"
+            for r in runs]
+    return ["Measured with " + " and ".join(said) + " (Xvfb and the game on those cores while other",
+            "builds ran on the rest of the machine).", ""]
 
 
 def kept_text(name):
