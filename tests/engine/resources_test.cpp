@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,9 +13,10 @@ namespace {
 
 // A folder of large pictures (too large for the shared pages) and a software renderer.
 struct ResourcesTest : ::testing::Test {
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("wombaloo-resources-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  // A folder of its own for each test: ctest runs them side by side, each in its own process.
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("wombaloo-resources-" + std::to_string(::getpid()) + "-" +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
   SDL_Surface* target = nullptr;
   SDL_Renderer* renderer = nullptr;
   static constexpr int kSide = 300;
