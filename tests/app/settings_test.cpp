@@ -2,6 +2,7 @@
 // unreadable or malformed (named once on stderr, never rewritten), and a write that fails
 // leaving the old file whole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -116,6 +117,29 @@ TEST(Settings, AWriteThatFailsLeavesTheOldFileWhole) {
   for (const auto& entry : fs::directory_iterator(folder.parent_path()))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos)
         << "no temporary file is left behind: " << entry.path();
+}
+
+TEST(Settings, WhatIsNotAFileIsNeverReplacedAndALinkIsFollowed) {
+  // A pipe stands for a device such as /dev/null, which renaming over would replace by a file.
+  const fs::path pipe = scratch("pipe.json");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string why;
+  EXPECT_FALSE(engine::SettingsStore::file(pipe).write(game::settingsText({}), why));
+  EXPECT_NE(why.find("not a file"), std::string::npos) << why;
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+
+  const fs::path real = scratch("real.json"), link = scratch("link.json");
+  const std::string text = game::settingsText({.music = false});
+  ASSERT_TRUE(engine::SettingsStore::file(real).write(game::settingsText({}), why)) << why;
+  fs::create_symlink(real, link);
+  EXPECT_TRUE(engine::SettingsStore::file(link).write(text, why)) << why;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(contents(real), text);
+
+  const fs::path dangling = scratch("dangling.json");
+  fs::create_symlink(scratch("gone.json"), dangling);
+  EXPECT_FALSE(engine::SettingsStore::file(dangling).write(text, why));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dangling)));
 }
 
 TEST(Settings, TheUsualFileFollowsXdgConfigHome) {

@@ -132,9 +132,25 @@ bool SettingsStore::write(const std::string& text, std::string& why) const {
   }
   if (kind_ != Kind::File) return true;
   std::error_code ec;
-  if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+  // A link is followed, so that the file it names is replaced and the link stays. Anything but
+  // a file (a device such as /dev/null, a pipe, a folder) is left as it is: renaming over it
+  // would put a file in its place.
+  fs::path target = file_;
+  if (fs::is_symlink(fs::symlink_status(file_, ec))) {
+    target = fs::canonical(file_, ec);
+    if (ec) {
+      why = "is a link to nothing";
+      return false;
+    }
+  }
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    why = "is not a file, so nothing is written to it";
+    return false;
+  }
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   // Written beside the file, then renamed over it in one step.
-  const fs::path temporary = file_.string() + ".tmp" + std::to_string(::getpid());
+  const fs::path temporary = target.string() + ".tmp" + std::to_string(::getpid());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -150,7 +166,7 @@ bool SettingsStore::write(const std::string& text, std::string& why) const {
       return false;
     }
   }
-  fs::rename(temporary, file_, ec);
+  fs::rename(temporary, target, ec);
   if (ec) {
     why = "cannot replace it (" + ec.message() + ")";
     fs::remove(temporary, ec);

@@ -1,6 +1,7 @@
 // Where the game keeps a few settings between runs. On the desktop a small file, written whole
 // to a temporary file beside it and then renamed over it, so that a write that fails (a full
-// disk, a folder that cannot be written) leaves the old file as it was. In the browser the
+// disk, a folder that cannot be written) leaves the old file as it was. A link is followed;
+// anything but a file (a device, a pipe, a folder) is never written or replaced. In the browser the
 // page's localStorage. A store with no place keeps nothing (headless runs and tests).
 #pragma once
 
