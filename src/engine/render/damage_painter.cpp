@@ -68,14 +68,23 @@ bool pairsAsRectangle(const DrawList& list, const int* prev, const int* next) {
          colorOf(list.vertices[c2]) == color;
 }
 
-void addCorners(const DrawList& list, const int* index, float& x0, float& y0, float& x1,
-                float& y1) {
+// The smallest box around the points added to it.
+struct Extent {
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  void add(float x, float y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+};
+
+// Widens `onScreen` by a triangle's corners and `inPicture` by their texture coordinates.
+void addCorners(const DrawList& list, const int* index, Extent& onScreen, Extent* inPicture) {
   for (int k = 0; k < 3; ++k) {
     const Vertex& v = corner(list, index, k);
-    x0 = std::min(x0, v.x);
-    y0 = std::min(y0, v.y);
-    x1 = std::max(x1, v.x);
-    y1 = std::max(y1, v.y);
+    onScreen.add(v.x, v.y);
+    if (inPicture) inPicture->add(v.u, v.v);
   }
 }
 
@@ -88,22 +97,13 @@ double triangleArea(const DrawList& list, const int* index) {
 // Whether a rectangle is one that SDL's software renderer copies from its picture at another
 // size, with its picture clipped as the target clips it; if so, fills in what it copies.
 void findStretch(const DrawList& list, const DrawBatch& batch, const int* first, const int* second,
-                 Piece& p) {
-  if (!batch.texture) return;
-  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  addCorners(list, first, x0, y0, x1, y1);
-  addCorners(list, second, x0, y0, x1, y1);
-  int textureWidth = 0, textureHeight = 0;
-  if (SDL_QueryTexture(batch.texture, nullptr, nullptr, &textureWidth, &textureHeight) != 0) return;
-  float u0 = INFINITY, v0 = INFINITY, u1 = -INFINITY, v1 = -INFINITY;
-  for (const int* t : {first, second})
-    for (int k = 0; k < 3; ++k) {
-      const Vertex& v = corner(list, t, k);
-      u0 = std::min(u0, v.u);
-      v0 = std::min(v0, v.v);
-      u1 = std::max(u1, v.u);
-      v1 = std::max(v1, v.v);
-    }
+                 int textureWidth, int textureHeight, Piece& p) {
+  if (!batch.texture || textureWidth <= 0 || textureHeight <= 0) return;
+  Extent screen, picture;
+  addCorners(list, first, screen, &picture);
+  addCorners(list, second, screen, &picture);
+  const auto [x0, y0, x1, y1] = screen;
+  const auto [u0, v0, u1, v1] = picture;
   for (const int* t : {first, second})
     for (int k = 0; k < 3; ++k) {
       const Vertex& v = corner(list, t, k);
@@ -206,17 +206,17 @@ Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triang
   p.batch = batchIndex;
   p.firstIndex = firstIndex;
   p.triangles = triangles;
-  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  Extent screen;
   for (int t = 0; t < triangles; ++t) {
-    addCorners(list, index + 3 * t, x0, y0, x1, y1);
+    addCorners(list, index + 3 * t, screen, nullptr);
     p.pixels += triangleArea(list, index + 3 * t);
   }
   // The rasteriser cuts corners to whole pixels and paints the last pixel they touch.
-  p.box = {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-           static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1};
+  p.box = {static_cast<int>(std::floor(screen.x0)), static_cast<int>(std::floor(screen.y0)),
+           static_cast<int>(std::ceil(screen.x1)) + 1, static_cast<int>(std::ceil(screen.y1)) + 1};
   p.key = wholePixels ? pixelKeyOf(list, batch, index, triangles, textureWidth, textureHeight)
                       : keyOf(list, batch, index, triangles);
-  if (triangles == 2) findStretch(list, batch, index, index + 3, p);
+  if (triangles == 2) findStretch(list, batch, index, index + 3, textureWidth, textureHeight, p);
   return p;
 }
 
