@@ -148,12 +148,17 @@ def celebration(scene):
     return reach
 
 
+def to_game_menu(game, scene):
+    """From the opening to the game menu of the themed scene `scene`."""
+    game.opening_to_menu()
+    game.choose_slot(scene)
+    game.tap_button(f"puzzle{scene}", "images/bpuzzle.png")
+    game.wait_scene("menujuego", 2000)
+
+
 def memory_game(scene):
     def reach(game):
-        game.opening_to_menu()
-        game.choose_slot(scene)
-        game.tap_button(f"puzzle{scene}", "images/bpuzzle.png")
-        game.wait_scene("menujuego", 2000)
+        to_game_menu(game, scene)
         game.tap_button("menujuego", "images/bmemoria.png")
         game.wait_scene("parejas", 3000)
         game.until(lambda: bool(game.memory_cards()), 3000, 100)
@@ -164,8 +169,7 @@ def memory_game(scene):
 def play_through(build, display, extra=()):
     """The long play of every scene (bench/report.py) in a window, measured from its launch to
     its end: peak resident memory, mean CPU and frames shown."""
-    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-    import report  # noqa: E402
+    import report  # noqa: E402  (beside this script, on the path set at the top)
 
     with tempfile.NamedTemporaryFile() as count:
         env = preload_env(build, count.name, display)
@@ -177,10 +181,7 @@ def play_through(build, display, extra=()):
 
 def tile_puzzle(scene, level):
     def reach(game):
-        game.opening_to_menu()
-        game.choose_slot(scene)
-        game.tap_button(f"puzzle{scene}", "images/bpuzzle.png")
-        game.wait_scene("menujuego", 2000)
+        to_game_menu(game, scene)
         game.tap_button("menujuego", "images/bpuzzles.png")
         game.choose_level(level)
         game.wait_tiles_in_play()
