@@ -150,6 +150,27 @@ TEST_F(RenderTest, DistortedAndBulgingPicturesStillDrawAsOneBatch) {
   EXPECT_GT(list.indices.size(), 12u);
 }
 
+TEST_F(RenderTest, ASlowBulgeChangesThePictureInWholePixelSteps) {
+  // A picture swelling by a thousandth at a time: its grid changes shape only when
+  // its farthest corner has moved a whole pixel, not in every frame.
+  auto bulging = engine->newImage(stage(), "pictures/large.png", 480, 360);
+  bulging->setScale(3);  // 300 pixels across on the screen
+  bulging->bulge = true;
+  std::vector<float> last;
+  int shapes = 0;
+  for (int step = 0; step <= 100; ++step) {
+    bulging->bulgeIntensity = 1.1f + step * 0.001f;
+    const auto& list = engine->buildDrawList();
+    std::vector<float> corners;
+    for (const auto& v : list.vertices) corners.insert(corners.end(), {v.x, v.y});
+    if (corners != last) ++shapes;
+    last = std::move(corners);
+  }
+  // The farthest corner moves about 6 pixels over this swell.
+  EXPECT_GE(shapes, 3);
+  EXPECT_LE(shapes, 10);
+}
+
 }  // namespace
 
 namespace {

@@ -89,6 +89,20 @@ void drawShownCells(Canvas& canvas, const Texture& texture, const FrameRect& fra
   canvas.close(&texture);
 }
 
+// How far the bulge swells the middle, in fractions of the half-picture: the intensity less 1,
+// stepped so that the farthest-moving corner of the grid moves by whole pixels on the screen.
+// A slow swell then changes the picture only every few frames, all at once, instead of moving
+// a few corners across a pixel every frame somewhere over the whole picture (each a repaint).
+float steppedSwell(float intensity, const Affine& m, float w, float h) {
+  const float k = std::min(intensity - 1, 0.45f);
+  // A corner at u moves by k * u * (1 - u^2) half-widths; that is at most 2 / (3 sqrt 3).
+  constexpr float kFarthest = 0.3849f;
+  const float farthestPixels =
+      std::max(std::hypot(m.a, m.b) * w, std::hypot(m.c, m.d) * h) / 2 * kFarthest;
+  if (!(farthestPixels >= 1) || !std::isfinite(farthestPixels)) return k;
+  return std::round(k * farthestPixels) / farthestPixels;
+}
+
 }  // namespace
 
 void Image::draw(Canvas& canvas) const {
@@ -117,6 +131,7 @@ void Image::draw(Canvas& canvas) const {
   const int n = bulging ? 12 : 6;
   const auto& c = corners;
   const float w = box.x1 - box.x0, h = box.y1 - box.y0;
+  const float swell = bulging ? steppedSwell(bulgeIntensity, canvas.transform(), w, h) : 0;
   int base = -1;
   for (int j = 0; j <= n; ++j) {
     for (int i = 0; i <= n; ++i) {
@@ -133,10 +148,9 @@ void Image::draw(Canvas& canvas) const {
         // intensities the game uses (the stretch stays positive below 1.5).
         const float cx = box.x0 + w / 2, cy = box.y0 + h / 2;
         const float u = (px - cx) / (w / 2), v = (py - cy) / (h / 2);
-        const float k = std::min(bulgeIntensity - 1, 0.45f);
         const float falloff = (1 - u * u) * (1 - v * v);
-        px = cx + (u + k * u * falloff) * (w / 2);
-        py = cy + (v + k * v * falloff) * (h / 2);
+        px = cx + (u + swell * u * falloff) * (w / 2);
+        py = cy + (v + swell * v * falloff) * (h / 2);
       }
       const int index =
           canvas.vertex({px, py}, color, uv.x0 + s * (uv.x1 - uv.x0), uv.y0 + t * (uv.y1 - uv.y0));
