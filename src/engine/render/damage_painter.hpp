@@ -24,30 +24,12 @@
 #include <vector>
 
 #include "engine/render/draw_list.hpp"
+#include "engine/render/pixel_painter.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace engine {
-
-// A box of whole pixels, [x0, x1) by [y0, y1).
-struct PixelBox {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x1 <= x0 || y1 <= y0; }
-  long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
-  bool intersects(const PixelBox& o) const {
-    return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
-  }
-  bool contains(const PixelBox& o) const {
-    return x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1;
-  }
-  PixelBox merged(const PixelBox& o) const {
-    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
-  }
-  PixelBox clipped(const PixelBox& o) const {
-    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-  }
-};
 
 // One piece of a draw list as the rasteriser paints it.
 struct Piece {

@@ -1,0 +1,548 @@
+#include "engine/render/pixel_painter.hpp"
+
+#include <cstring>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+using u32 = std::uint32_t;
+using i64 = std::int64_t;
+
+// Coordinates are held within this many pixels of the origin: far beyond any screen, and small
+// enough that the edge arithmetic below never overflows 64 bits.
+constexpr int kFar = 1 << 20;
+constexpr u32 kWhite = 0xFFFFFFFFu;
+constexpr u32 kAlpha = 0xFF000000u;
+// Pixels are mixed in runs of this many, gathered first into a buffer on the stack.
+constexpr int kRun = 256;
+
+float held(float f) {
+  if (!(f > -kFar)) return -kFar;  // NaN too
+  if (!(f < kFar)) return kFar;
+  return f;
+}
+
+// Cut towards zero, as SDL casts a float to an int.
+int whole(float f) {
+  return static_cast<int>(held(f));
+}
+
+// A texture coordinate within 0..1 (NaN: 0) and the texel column SDL reckons from it.
+float fraction(float f) {
+  return f >= 0.0f ? (f <= 1.0f ? f : 1.0f) : 0.0f;
+}
+int texel(float f, int size) {
+  return static_cast<int>(fraction(f) * static_cast<float>(size));
+}
+
+i64 floorDiv(i64 n, i64 d) {  // d > 0
+  const i64 q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+// The mixing below works on 16-bit channels (every product of two of them fits), which the
+// compiler turns into eight-lane vector arithmetic.
+using u16 = std::uint16_t;
+inline u16 times(u16 a, u16 b) {
+  return static_cast<u16>(a * b);
+}
+// x / 255, exactly, for x up to 255 * 255.
+inline u16 div255(u16 x) {
+  return static_cast<u16>(static_cast<u16>(x + 1 + (x >> 8)) >> 8);
+}
+inline u16 channel(u32 p, int shift) {
+  return static_cast<u16>((p >> shift) & 0xFF);
+}
+inline u32 pack(u32 a, u32 r, u32 g, u32 b) {
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+// SDL's general blitter and triangle drawer: each channel times the tint / 255; blending, the
+// colour then premultiplied by its alpha and laid over what is there.
+inline u32 tinted(u32 s, u32 t) {
+  return pack(
+      div255(times(channel(s, 24), channel(t, 24))), div255(times(channel(s, 16), channel(t, 16))),
+      div255(times(channel(s, 8), channel(t, 8))), div255(times(channel(s, 0), channel(t, 0))));
+}
+inline u32 tintedOver(u32 d, u32 s, u32 t) {
+  const u16 a = div255(times(channel(s, 24), channel(t, 24)));
+  const u16 r = div255(times(div255(times(channel(s, 16), channel(t, 16))), a));
+  const u16 g = div255(times(div255(times(channel(s, 8), channel(t, 8))), a));
+  const u16 b = div255(times(div255(times(channel(s, 0), channel(t, 0))), a));
+  const u16 rest = static_cast<u16>(255 - a);
+  return pack(static_cast<u16>(a + div255(times(rest, channel(d, 24)))),
+              static_cast<u16>(r + div255(times(rest, channel(d, 16)))),
+              static_cast<u16>(g + div255(times(rest, channel(d, 8)))),
+              static_cast<u16>(b + div255(times(rest, channel(d, 0)))));
+}
+// SDL's blitter for an untinted picture blended at its own size: shifts by 8 for / 255, so
+// opaque pixels are copied and clear ones left out.
+inline u32 over(u32 d, u32 s) {
+  const u16 a = channel(s, 24), rest = static_cast<u16>(255 - a);
+  auto mixed = [&](int shift) {
+    return static_cast<u16>((times(channel(s, shift), shift == 24 ? u16{255} : a) >> 8) +
+                            (times(channel(d, shift), rest) >> 8));
+  };
+  const u32 blended = pack(mixed(24), mixed(16), mixed(8), mixed(0));
+  return a == 0 ? d : (a == 255 ? s : blended);
+}
+
+enum class Mix { Copy, Tint, Over, TintOver };
+
+template <Mix kMix>
+void mixRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
+  for (int i = 0; i < n; ++i) {
+    if constexpr (kMix == Mix::Copy) dst[i] = src[i];
+    if constexpr (kMix == Mix::Tint) dst[i] = tinted(src[i], t);
+    if constexpr (kMix == Mix::Over) dst[i] = over(dst[i], src[i]);
+    if constexpr (kMix == Mix::TintOver) dst[i] = tintedOver(dst[i], src[i], t);
+  }
+}
+
+void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 t) {
+  switch (mix) {
+    case Mix::Copy:
+      std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
+      break;
+    case Mix::Tint:
+      mixRun<Mix::Tint>(dst, src, n, t);
+      break;
+    case Mix::Over:
+      mixRun<Mix::Over>(dst, src, n, t);
+      break;
+    case Mix::TintOver:
+      mixRun<Mix::TintOver>(dst, src, n, t);
+      break;
+  }
+}
+
+// With a tint of its own for each pixel (corners of different colours).
+void mixRunTints(bool blend, u32* __restrict dst, const u32* __restrict src,
+                 const u32* __restrict tints, int n) {
+  if (blend) {
+    for (int i = 0; i < n; ++i) dst[i] = tintedOver(dst[i], src[i], tints[i]);
+  } else {
+    for (int i = 0; i < n; ++i) dst[i] = tinted(src[i], tints[i]);
+  }
+}
+
+u32 colorOf(const Vertex& v) {
+  return pack(v.a, v.r, v.g, v.b);
+}
+
+PixelBox frameBox(const PixelFrame& frame, const PixelBox& clip) {
+  return PixelBox{0, 0, frame.width, frame.height}.clipped(clip);
+}
+
+u32* frameRow(const PixelFrame& frame, int y) {
+  return frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch;
+}
+const u32* pictureRow(const PixelPicture& p, int y) {
+  return p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch;
+}
+
+// floor(n / den) and its remainder, stepped by a constant without dividing again; in 32 bits
+// when the denominator allows (every triangle on a screen), else in 64.
+template <typename T>
+struct Stepper {
+  T q = 0, r = 0, dq = 0, dr = 0, den = 1;
+  Stepper() = default;
+  Stepper(i64 n, i64 dn, i64 d) : den(static_cast<T>(d)) {
+    const i64 whole = floorDiv(n, d), step = floorDiv(dn, d);
+    q = static_cast<T>(whole);
+    r = static_cast<T>(n - whole * d);
+    dq = static_cast<T>(step);
+    dr = static_cast<T>(dn - step * d);
+  }
+  void step() {
+    q += dq;
+    r += dr;
+    const bool carry = r >= den;
+    r -= carry ? den : 0;
+    q += carry ? 1 : 0;
+  }
+};
+
+template <typename T>
+int clampTo(T v, int hi) {
+  return static_cast<int>(v < 0 ? 0 : (v > hi ? hi : v));
+}
+
+// Narrows [lo, hi) to the n >= 0 with a + n * step >= 0.
+void keepInside(i64 a, i64 step, i64& lo, i64& hi) {
+  if (step > 0) {
+    if (a < 0) lo = std::max(lo, (-a + step - 1) / step);
+  } else if (step < 0) {
+    if (a < 0)
+      hi = lo;
+    else
+      hi = std::min(hi, a / -step + 1);
+  } else if (a < 0) {
+    hi = lo;
+  }
+}
+
+struct Fixed {
+  i64 x, y;
+};
+
+i64 cross(const Fixed& a, const Fixed& b, i64 cx, i64 cy) {
+  return (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
+}
+
+bool topLeft(const Fixed& a, const Fixed& b, bool clockwise) {
+  if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
+  return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+// Interpolated numerators: the sum of w_k * value_k, over the area.
+i64 numerator(const i64 w[3], const i64 value[3]) {
+  return w[0] * value[0] + w[1] * value[1] + w[2] * value[2];
+}
+
+// What a triangle paints along one row, from the edge functions at its first pixel.
+struct TriangleRows {
+  const PixelFrame& frame;
+  const PixelPicture* picture;
+  i64 stepX[3], sx[3], sy[3], colors[4][3];
+  i64 area;
+  bool uniform, blend;
+  Mix mix;
+  u32 color;
+  u32 opaque;
+  int lastU, lastV;
+
+  template <typename T>
+  void span(u32* out, int count, const i64 w[3]) const {
+    Stepper<T> u, v, tint[4];
+    if (picture) {
+      u = Stepper<T>(numerator(w, sx), numerator(stepX, sx), area);
+      v = Stepper<T>(numerator(w, sy), numerator(stepX, sy), area);
+    }
+    if (!uniform)
+      for (int ch = 0; ch < 4; ++ch)
+        tint[ch] = Stepper<T>(numerator(w, colors[ch]), numerator(stepX, colors[ch]), area);
+    u32 texels[kRun], tints[kRun];
+    for (int n = 0; n < count; n += kRun) {
+      const int run = std::min(kRun, count - n);
+      if (!uniform) {
+        for (int i = 0; i < run; ++i) {
+          tints[i] = pack(clampTo(tint[0].q, 255), clampTo(tint[1].q, 255), clampTo(tint[2].q, 255),
+                          clampTo(tint[3].q, 255));
+          for (auto& t : tint) t.step();
+        }
+      }
+      if (picture) {
+        const u32* pixels = picture->pixels;
+        const std::ptrdiff_t pitch = picture->pitch;
+        for (int i = 0; i < run; ++i) {
+          texels[i] = pixels[clampTo(v.q, lastV) * pitch + clampTo(u.q, lastU)] | opaque;
+          u.step();
+          v.step();
+        }
+      } else if (uniform) {
+        for (int i = 0; i < run; ++i) texels[i] = color;
+      } else {
+        std::memcpy(texels, tints, static_cast<std::size_t>(run) * 4);
+      }
+      if (picture && !uniform)
+        mixRunTints(blend, out + n, texels, tints, run);
+      else
+        mixRun(mix, out + n, texels, run, color);
+    }
+  }
+};
+
+// As SDL_SW_BlitTriangle (and SDL_SW_FillTriangle for plain colour): corners cut to whole
+// pixels in fixed point with one fractional bit, pixel centres tested with edge functions
+// stepped along each row, texels and colours interpolated by integer division (here stepped,
+// exactly, with no division per pixel).
+void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
+                   const int* index, const PixelPicture* picture, bool blend) {
+  const Vertex* v[3] = {&list.vertices[index[0]], &list.vertices[index[1]],
+                        &list.vertices[index[2]]};
+  Fixed d[3];
+  for (int k = 0; k < 3; ++k) d[k] = {i64{whole(v[k]->x)} * 2, i64{whole(v[k]->y)} * 2};
+  i64 area = cross(d[0], d[1], d[2].x, d[2].y);
+  if (area == 0) return;
+  const i64 minX = std::min({d[0].x, d[1].x, d[2].x}), maxX = std::max({d[0].x, d[1].x, d[2].x});
+  const i64 minY = std::min({d[0].y, d[1].y, d[2].y}), maxY = std::max({d[0].y, d[1].y, d[2].y});
+  const PixelBox bounds{static_cast<int>(minX >> 1), static_cast<int>(minY >> 1),
+                        static_cast<int>((minX >> 1) + ((maxX - minX) >> 1)),
+                        static_cast<int>((minY >> 1) + ((maxY - minY) >> 1))};
+  const PixelBox box = bounds.clipped(frameBox(frame, clip));
+  if (box.empty()) return;
+
+  // Texels of the corners; SDL reaches up to the largest one included, so it steps back one.
+  i64 sx[3] = {0, 0, 0}, sy[3] = {0, 0, 0};
+  if (picture) {
+    for (int k = 0; k < 3; ++k) {
+      sx[k] = texel(v[k]->u, picture->width);
+      sy[k] = texel(v[k]->v, picture->height);
+    }
+    const i64 maxU = std::max({sx[0], sx[1], sx[2]}), maxV = std::max({sy[0], sy[1], sy[2]});
+    const bool wide = maxU > std::min({sx[0], sx[1], sx[2]});
+    const bool tall = maxV > std::min({sy[0], sy[1], sy[2]});
+    for (int k = 0; k < 3; ++k) {
+      if (wide && sx[k] == maxU) --sx[k];
+      if (tall && sy[k] == maxV) --sy[k];
+    }
+  }
+
+  const bool clockwise = area > 0;
+  const i64 sign = clockwise ? 1 : -1;
+  area = clockwise ? area : -area;
+  // Steps of the three edge functions along a row and down a column.
+  const i64 stepX[3] = {sign * (d[1].y - d[2].y) * 2, sign * (d[2].y - d[0].y) * 2,
+                        sign * (d[0].y - d[1].y) * 2};
+  const i64 stepY[3] = {sign * (d[2].x - d[1].x) * 2, sign * (d[0].x - d[2].x) * 2,
+                        sign * (d[1].x - d[0].x) * 2};
+  const i64 px = i64{box.x0} * 2 + 1, py = i64{box.y0} * 2 + 1;
+  i64 rowStart[3] = {sign * cross(d[1], d[2], px, py), sign * cross(d[2], d[0], px, py),
+                     sign * cross(d[0], d[1], px, py)};
+  const i64 bias[3] = {topLeft(d[1], d[2], clockwise) ? 0 : -1,
+                       topLeft(d[2], d[0], clockwise) ? 0 : -1,
+                       topLeft(d[0], d[1], clockwise) ? 0 : -1};
+
+  const u32 c[3] = {colorOf(*v[0]), colorOf(*v[1]), colorOf(*v[2])};
+  const bool uniform = c[0] == c[1] && c[1] == c[2];
+  i64 colors[4][3];
+  for (int ch = 0; ch < 4; ++ch)
+    for (int k = 0; k < 3; ++k) colors[ch][k] = channel(c[k], 24 - 8 * ch);
+
+  Mix mix;
+  if (!picture)
+    mix = blend ? Mix::Over : Mix::Copy;  // the colour is the pixel
+  else if (blend)
+    mix = Mix::TintOver;
+  else
+    mix = (uniform && c[0] == kWhite) ? Mix::Copy : Mix::Tint;
+
+  TriangleRows rows{frame, picture, {}, {}, {}, {}, area, uniform, blend, mix, c[0], 0, 0, 0};
+  std::memcpy(rows.stepX, stepX, sizeof stepX);
+  std::memcpy(rows.sx, sx, sizeof sx);
+  std::memcpy(rows.sy, sy, sizeof sy);
+  std::memcpy(rows.colors, colors, sizeof colors);
+  if (picture) {
+    rows.opaque = picture->alpha ? 0 : kAlpha;
+    rows.lastU = picture->width - 1;
+    rows.lastV = picture->height - 1;
+  }
+  // 32-bit steppers hold any remainder below the area, and a step of one below it again.
+  const bool small = area < (i64{1} << 30);
+  const i64 columns = box.x1 - box.x0;
+  for (int y = box.y0; y < box.y1; ++y) {
+    i64 lo = 0, hi = columns;
+    for (int k = 0; k < 3; ++k) keepInside(rowStart[k] + bias[k], stepX[k], lo, hi);
+    if (lo < hi) {
+      const i64 w[3] = {rowStart[0] + lo * stepX[0], rowStart[1] + lo * stepX[1],
+                        rowStart[2] + lo * stepX[2]};
+      u32* out = frameRow(frame, y) + box.x0 + lo;
+      const int count = static_cast<int>(hi - lo);
+      if (small)
+        rows.span<std::int32_t>(out, count, w);
+      else
+        rows.span<i64>(out, count, w);
+    }
+    for (int k = 0; k < 3; ++k) rowStart[k] += stepY[k];
+  }
+}
+
+// A plain rectangle, as SDL fills one blended: the colour premultiplied once, then laid over.
+void fillRectangle(const PixelFrame& frame, const PixelBox& clip, const PixelBox& rect, u32 color) {
+  const PixelBox box = rect.clipped(frameBox(frame, clip));
+  if (box.empty()) return;
+  const u16 a = channel(color, 24), rest = static_cast<u16>(255 - a);
+  const u16 r = div255(times(channel(color, 16), a)), g = div255(times(channel(color, 8), a)),
+            b = div255(times(channel(color, 0), a));
+  for (int y = box.y0; y < box.y1; ++y) {
+    u32* __restrict out = frameRow(frame, y);
+    for (int x = box.x0; x < box.x1; ++x) {
+      const u32 p = out[x];
+      out[x] = pack(static_cast<u16>(div255(times(rest, channel(p, 24))) + a),
+                    static_cast<u16>(div255(times(rest, channel(p, 16))) + r),
+                    static_cast<u16>(div255(times(rest, channel(p, 8))) + g),
+                    static_cast<u16>(div255(times(rest, channel(p, 0))) + b));
+    }
+  }
+}
+
+// Where each pixel of a stretched row or column reads from: SDL's bilinear scaler walks
+// 16.16 fixed point from the first pixel's centre, and holds the ends.
+struct Tap {
+  int first, second, weight;  // weight of the second, of 128
+};
+
+void stretchTaps(int from, int to, int skip, int count, bool mirrored, std::vector<Tap>& taps) {
+  taps.resize(static_cast<std::size_t>(count));
+  const i64 step =
+      static_cast<i64>(static_cast<int>((static_cast<u32>(from) << 16) / static_cast<u32>(to)));
+  const i64 start = ((step * 0x8000 + 0x8000) >> 16) - 0x8000;
+  for (int i = 0; i < count; ++i) {
+    const i64 at = mirrored ? to - 1 - (skip + i) : skip + i;
+    const i64 fp = start + at * step;
+    Tap t;
+    if (fp < 0) {
+      t = {0, 0, 0};
+    } else if ((fp >> 16) > from - 2) {
+      t = {from - 1, from - 1, 0};
+    } else {
+      const int k = static_cast<int>(fp >> 16);
+      t = {k, k + 1, static_cast<int>((fp >> 9) & 127)};
+    }
+    taps[static_cast<std::size_t>(i)] = t;
+  }
+}
+
+// As the SSE2 path of SDL_SoftStretchLinear mixes four texels.
+inline u32 bilinear(u32 p00, u32 p01, u32 p10, u32 p11, u32 across, u32 down) {
+  const u32 up = 128 - down, left = 128 - across;
+  u32 out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const u32 l = u32{channel(p00, shift)} * up + u32{channel(p10, shift)} * down;
+    const u32 r = u32{channel(p01, shift)} * up + u32{channel(p11, shift)} * down;
+    out |= ((l * left + r * across) >> 14) << shift;
+  }
+  return out;
+}
+
+// Whether SDL's test for a copy's screen rectangle meeting the target passes.
+bool meetsTarget(float x, float y, float w, float h, const PixelFrame& frame) {
+  if (!(w > 0) || !(h > 0) || frame.width <= 0 || frame.height <= 0) return false;
+  const float x0 = std::max(x, 0.0f), x1 = std::min(x + w, static_cast<float>(frame.width));
+  const float y0 = std::max(y, 0.0f), y1 = std::min(y + h, static_cast<float>(frame.height));
+  return x0 < x1 && y0 < y1;
+}
+
+// As SDL_SW_RenderGeometryRaw then SDL's copy of a rectangle: a part of the picture at its own
+// size, or stretched to the rectangle as a whole, mirrored when the corners say so, then tinted
+// and blended as the blitter for its flags mixes; with no picture to show, a blended fill.
+void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
+                    const int* index, const PixelPicture* picture, bool blend) {
+  // Its top-left and bottom-right corners, found in the second triangle as SDL finds them.
+  const int k0 = index[3], k1 = index[4], k2 = index[5];
+  const Vertex &v0 = list.vertices[k0], &v1 = list.vertices[k1], &v2 = list.vertices[k2];
+  int a, b;
+  if (v0.x <= v1.x && v0.y <= v1.y)
+    a = (v0.x <= v2.x && v0.y <= v2.y) ? k0 : k2;
+  else
+    a = (v1.x <= v2.x && v1.y <= v2.y) ? k1 : k2;
+  if (v0.x >= v1.x && v0.y >= v1.y)
+    b = (v0.x >= v2.x && v0.y >= v2.y) ? k0 : k2;
+  else
+    b = (v1.x >= v2.x && v1.y >= v2.y) ? k1 : k2;
+  const Vertex &va = list.vertices[a], &vb = list.vertices[b];
+  const u32 tint = colorOf(v0);
+  const float dx = held(va.x), dy = held(va.y), dw = held(vb.x) - dx, dh = held(vb.y) - dy;
+
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  if (picture) {
+    sx = texel(va.u, picture->width);
+    sy = texel(va.v, picture->height);
+    sw = static_cast<int>(fraction(vb.u) * static_cast<float>(picture->width) -
+                          static_cast<float>(sx));
+    sh = static_cast<int>(fraction(vb.v) * static_cast<float>(picture->height) -
+                          static_cast<float>(sy));
+  }
+  if (!picture || sw == 0 || sh == 0) {
+    if (dw != 0 && dh != 0)
+      fillRectangle(frame, clip,
+                    {whole(dx), whole(dy), whole(dx) + std::max(whole(dw), 1),
+                     whole(dy) + std::max(whole(dh), 1)},
+                    tint);
+    return;
+  }
+  const bool flipX = sw < 0, flipY = sh < 0;
+  if (flipX) {
+    sw = -sw;
+    sx -= sw;
+  }
+  if (flipY) {
+    sh = -sh;
+    sy -= sh;
+  }
+  // The part of the picture, within the picture.
+  const PixelBox part =
+      PixelBox{sx, sy, sx + sw, sy + sh}.clipped({0, 0, picture->width, picture->height});
+  if (part.empty()) return;
+  sx = part.x0;
+  sy = part.y0;
+  sw = part.x1 - part.x0;
+  sh = part.y1 - part.y0;
+  if (!flipX && !flipY && !meetsTarget(dx, dy, dw, dh, frame)) return;
+  const int x0 = whole(dx), y0 = whole(dy), w = whole(dw), h = whole(dh);
+  if (w <= 0 || h <= 0 || w > 65535 || h > 65535) return;
+  const PixelBox box = PixelBox{x0, y0, x0 + w, y0 + h}.clipped(frameBox(frame, clip));
+  if (box.empty()) return;
+
+  Mix mix;
+  if (blend)
+    mix = tint == kWhite ? Mix::Over : Mix::TintOver;
+  else
+    mix = tint == kWhite ? Mix::Copy : Mix::Tint;
+  const u32 opaque = picture->alpha ? 0 : kAlpha;
+  const int columns = box.x1 - box.x0;
+  u32 run[kRun];
+
+  if (sw == w && sh == h) {
+    for (int y = box.y0; y < box.y1; ++y) {
+      const int j = flipY ? h - 1 - (y - y0) : y - y0;
+      const u32* from = pictureRow(*picture, sy + j) + sx;
+      u32* out = frameRow(frame, y) + box.x0;
+      if (!flipX && !opaque) {
+        mixRun(mix, out, from + (box.x0 - x0), columns, tint);
+        continue;
+      }
+      for (int n = 0; n < columns; n += kRun) {
+        const int count = std::min(kRun, columns - n);
+        for (int i = 0; i < count; ++i) {
+          const int at = box.x0 - x0 + n + i;
+          run[i] = from[flipX ? w - 1 - at : at] | opaque;
+        }
+        mixRun(mix, out + n, run, count, tint);
+      }
+    }
+    return;
+  }
+
+  thread_local std::vector<Tap> across, down;
+  stretchTaps(sw, w, box.x0 - x0, columns, flipX, across);
+  stretchTaps(sh, h, box.y0 - y0, box.y1 - box.y0, flipY, down);
+  for (int y = box.y0; y < box.y1; ++y) {
+    const Tap& row = down[static_cast<std::size_t>(y - box.y0)];
+    const u32* top = pictureRow(*picture, sy + row.first) + sx;
+    const u32* bottom = pictureRow(*picture, sy + row.second) + sx;
+    u32* out = frameRow(frame, y) + box.x0;
+    for (int n = 0; n < columns; n += kRun) {
+      const int count = std::min(kRun, columns - n);
+      const Tap* taps = across.data() + n;
+      for (int i = 0; i < count; ++i) {
+        const Tap& t = taps[i];
+        run[i] = bilinear(top[t.first], top[t.second], bottom[t.first], bottom[t.second],
+                          static_cast<u32>(t.weight), static_cast<u32>(row.weight)) |
+                 opaque;
+      }
+      mixRun(mix, out + n, run, count, tint);
+    }
+  }
+}
+
+}  // namespace
+
+void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
+                const int* index, int triangles, const PixelPicture* picture, bool blend) {
+  if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
+  if (picture && (!picture->pixels || picture->width <= 0 || picture->height <= 0))
+    picture = nullptr;
+  const int count = static_cast<int>(list.vertices.size());
+  for (int k = 0; k < 3 * triangles; ++k)
+    if (index[k] < 0 || index[k] >= count) return;
+  if (triangles == 2)
+    paintRectangle(frame, clip, list, index, picture, blend);
+  else
+    paintTriangle(frame, clip, list, index, picture, blend);
+}
+
+}  // namespace engine

@@ -1,0 +1,382 @@
+// The CPU painter against SDL's software renderer, which it stands in for: the same pieces
+// painted by both over the same background must show the same pixels.
+#include "engine/render/pixel_painter.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/render/damage_painter.hpp"
+#include "engine/render/renderer.hpp"
+
+namespace {
+
+using engine::DrawList;
+using engine::PixelBox;
+using engine::PixelFrame;
+using engine::PixelPicture;
+using engine::Vertex;
+
+constexpr int kWidth = 160, kHeight = 120;
+constexpr int kPicture = 40;  // the test picture is square
+
+// A picture with every kind of pixel: opaque, clear and translucent, in many colours.
+Uint32 pictureTexel(int x, int y) {
+  const Uint32 r = (x * 37 + y * 11) & 0xFF, g = (x * 5 + y * 53) & 0xFF, b = (x * y * 7) & 0xFF;
+  Uint32 a =
+      ((x / 5 + y / 7) % 4 == 0) ? 0 : ((x / 3 + y / 4) % 3 == 0 ? 255 : (x * 29 + y * 17) & 0xFF);
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+Uint32 background(int x, int y) {
+  return 0xFF000000u | static_cast<Uint32>((x * 3) & 0xFF) << 16 |
+         static_cast<Uint32>((y * 2) & 0xFF) << 8 | static_cast<Uint32>((x + y) & 0xFF);
+}
+
+// A software renderer painting into a surface, and a streaming picture both painters read.
+struct Target {
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  PixelPicture picture;
+  explicit Target(Uint32 format) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, format);
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                kPicture, kPicture);
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_LockTexture(texture, nullptr, &pixels, &pitch);
+    for (int y = 0; y < kPicture; ++y)
+      for (int x = 0; x < kPicture; ++x)
+        static_cast<Uint32*>(pixels)[y * pitch / 4 + x] = pictureTexel(x, y);
+    SDL_UnlockTexture(texture);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);  // as the game's pictures
+    picture = {static_cast<const std::uint32_t*>(pixels), kPicture, kPicture, pitch / 4, true};
+  }
+  ~Target() {
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+  Uint32* row(int y) const {
+    return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+  }
+  void fillBackground() const {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) row(y)[x] = background(x, y);
+  }
+  std::vector<Uint32> pixels() const {
+    std::vector<Uint32> out;
+    for (int y = 0; y < kHeight; ++y) out.insert(out.end(), row(y), row(y) + kWidth);
+    return out;
+  }
+};
+
+// One shape: corners (x, y, u, v, colour as 0xAARRGGBB) and triangles between them.
+struct Corner {
+  float x, y, u, v;
+  Uint32 color;
+};
+struct Shape {
+  std::vector<Corner> corners;
+  std::vector<int> triangles;
+};
+
+void add(DrawList& list, const Shape& shape, SDL_Texture* texture, bool blend) {
+  const int base = static_cast<int>(list.vertices.size());
+  for (const Corner& c : shape.corners)
+    list.vertices.push_back({c.x, c.y, static_cast<std::uint8_t>(c.color >> 16),
+                             static_cast<std::uint8_t>(c.color >> 8),
+                             static_cast<std::uint8_t>(c.color),
+                             static_cast<std::uint8_t>(c.color >> 24), c.u, c.v});
+  const int first = static_cast<int>(list.indices.size());
+  for (int i : shape.triangles) list.indices.push_back(base + i);
+  list.batches.push_back({texture, first, static_cast<int>(shape.triangles.size()), blend});
+}
+
+// A rectangle as the canvas draws one: four corners, two triangles.
+Shape rectangle(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                Uint32 color) {
+  return {{{x0, y0, u0, v0, color},
+           {x1, y0, u1, v0, color},
+           {x1, y1, u1, v1, color},
+           {x0, y1, u0, v1, color}},
+          {0, 1, 2, 2, 3, 0}};
+}
+
+// A disc as a fan of triangles round its middle, as circles are drawn.
+Shape fan(float cx, float cy, float radius, int slices, Uint32 color, float u, float v) {
+  Shape s;
+  s.corners.push_back({cx, cy, u, v, color});
+  for (int i = 0; i <= slices; ++i) {
+    const float t = 6.2831853f * i / slices;
+    s.corners.push_back({cx + radius * std::cos(t), cy + radius * std::sin(t), u, v, color});
+  }
+  for (int i = 1; i <= slices; ++i) s.triangles.insert(s.triangles.end(), {0, i, i + 1});
+  return s;
+}
+
+// Paints `list` with the CPU painter, piece by piece, within `clip`.
+void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& clip) {
+  std::vector<engine::Piece> pieces;
+  engine::splitIntoPieces(list, pieces, false);
+  const PixelFrame frame{static_cast<std::uint32_t*>(t.surface->pixels), kWidth, kHeight,
+                         t.surface->pitch / 4};
+  for (const auto& p : pieces) {
+    const auto& batch = list.batches[p.batch];
+    engine::paintPiece(frame, clip, list, list.indices.data() + p.firstIndex, p.triangles,
+                       batch.texture ? &t.picture : nullptr, batch.blend);
+  }
+}
+
+struct Difference {
+  long pixels = 0;
+  int worst = 0;
+  int firstX = -1, firstY = -1;
+};
+
+Difference compare(const std::vector<Uint32>& a, const std::vector<Uint32>& b, bool alpha) {
+  Difference d;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    int worst = 0;
+    for (int shift = 0; shift < (alpha ? 32 : 24); shift += 8)
+      worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                       static_cast<int>((b[i] >> shift) & 0xFF)));
+    if (worst > 0) {
+      if (d.pixels++ == 0) {
+        d.firstX = static_cast<int>(i % kWidth);
+        d.firstY = static_cast<int>(i / kWidth);
+      }
+      d.worst = std::max(d.worst, worst);
+    }
+  }
+  return d;
+}
+
+struct Case {
+  std::string what;
+  std::function<void(DrawList&, SDL_Texture*)> build;
+};
+
+std::vector<Case> cases() {
+  const Uint32 white = 0xFFFFFFFFu, tint = 0xC0FF8040u, half = 0x80FFFFFFu;
+  auto one = [](Shape s, bool blend, bool textured = true) {
+    return [s, blend, textured](DrawList& l, SDL_Texture* t) {
+      add(l, s, textured ? t : nullptr, blend);
+    };
+  };
+  auto triangle = [](float x0, float y0, float x1, float y1, float x2, float y2, Uint32 c) {
+    return Shape{{{x0, y0, 0.1f, 0.05f, c}, {x1, y1, 0.9f, 0.3f, c}, {x2, y2, 0.4f, 0.95f, c}},
+                 {0, 1, 2}};
+  };
+  std::vector<Case> all = {
+      {"a large blended tinted triangle", one(triangle(5, 3, 150, 20, 60, 115, tint), true)},
+      {"a large triangle copied", one(triangle(5, 3, 150, 20, 60, 115, white), false)},
+      {"a copied triangle tinted", one(triangle(150, 20, 5, 3, 60, 115, tint), false)},
+      {"a blended untinted triangle, turned the other way",
+       one(triangle(60, 115, 150, 20, 5, 3, white), true)},
+      {"a thin sliver", one(triangle(2.5f, 10.2f, 158.7f, 13.9f, 80.1f, 12.4f, tint), true)},
+      {"a tiny triangle at sub-pixel corners",
+       one(triangle(10.3f, 10.7f, 12.9f, 11.1f, 11.2f, 13.8f, white), true)},
+      {"a triangle partly off the frame", one(triangle(-40, -30, 200, 10, 30, 160, tint), true)},
+      {"corners of different colours", one(Shape{{{5, 5, 0.1f, 0.1f, 0xFFFF0000u},
+                                                  {150, 30, 0.9f, 0.2f, 0x8000FF00u},
+                                                  {40, 110, 0.5f, 0.9f, 0x200000FFu}},
+                                                 {0, 1, 2}},
+                                           true)},
+      {"corners of different colours, copied", one(Shape{{{5, 5, 0.1f, 0.1f, 0xFFFF0000u},
+                                                          {150, 30, 0.9f, 0.2f, 0xFF00FF00u},
+                                                          {40, 110, 0.5f, 0.9f, 0xFF0000FFu}},
+                                                         {0, 1, 2}},
+                                                   false)},
+      {"a translucent fan: shared edges with no gap and no double blend",
+       one(fan(80.3f, 60.6f, 50.2f, 24, half, 0.5f, 0.5f), true)},
+      {"a fan partly off the frame", one(fan(150.5f, 5.5f, 40, 16, tint, 0.3f, 0.6f), true)},
+      {"a fan of plain colour", one(fan(40.5f, 80.5f, 30, 12, 0xA0336699u, 0, 0), true, false)},
+      {"a copied fan of plain colour",
+       one(fan(40.5f, 80.5f, 30, 12, 0xFF336699u, 0, 0), false, false)},
+      {"a picture copied at its own size",
+       one(rectangle(20, 30, 60, 70, 0, 0, 1, 1, white), false)},
+      {"a picture blended at its own size, at a fraction of a pixel",
+       one(rectangle(20.6f, 30.4f, 60.6f, 70.4f, 0, 0, 1, 1, white), true)},
+      {"a picture blended and tinted", one(rectangle(70, 10, 110, 50, 0, 0, 1, 1, tint), true)},
+      {"a picture copied tinted", one(rectangle(70, 10, 110, 50, 0, 0, 1, 1, tint), false)},
+      {"a part of a picture", one(rectangle(5, 5, 25, 15, 0.25f, 0.5f, 0.75f, 0.75f, white), true)},
+      {"a picture stretched", one(rectangle(10.5f, 8.2f, 137.9f, 101.3f, 0, 0, 1, 1, white), true)},
+      {"a picture stretched and tinted",
+       one(rectangle(10.5f, 8.2f, 137.9f, 101.3f, 0, 0, 1, 1, tint), true)},
+      {"a picture shrunk", one(rectangle(30, 30, 51, 47, 0, 0, 1, 1, white), false)},
+      {"a picture stretched partly off the frame",
+       one(rectangle(-50.5f, 20, 100, 200.7f, 0, 0, 1, 1, half), true)},
+      {"a picture stretched wholly across",
+       one(rectangle(-10, -10, 170, 130, 0.1f, 0.1f, 0.9f, 0.9f, white), false)},
+      {"a picture mirrored at its own size",
+       one(rectangle(50, 40, 90, 80, 1, 0, 0, 1, half), true)},
+      {"a picture mirrored and stretched",
+       one(rectangle(10, 20, 150, 100, 1, 0, 0, 1, white), true)},
+      {"a picture upside down, copied", one(rectangle(60, 50, 100, 90, 0, 1, 1, 0, white), false)},
+      {"a plain rectangle from the middle of a picture",
+       one(rectangle(12.7f, 9.2f, 97.1f, 71.9f, 0.5f, 0.5f, 0.5f, 0.5f, 0x90FF2020u), true)},
+      {"a plain rectangle of no texture",
+       one(rectangle(30, 20, 90, 60, 0, 0, 0, 0, 0x60204080u), true, false)},
+      {"a rectangle turned: two lone triangles", one(Shape{{{80, 5, 0, 0, tint},
+                                                            {150, 60, 1, 0, tint},
+                                                            {80, 115, 1, 1, tint},
+                                                            {10, 60, 0, 1, tint}},
+                                                           {0, 1, 2, 2, 3, 0}},
+                                                     true)},
+  };
+  // Many random pieces of every kind over one another, in one batch each.
+  all.push_back({"a scatter of pieces", [](DrawList& l, SDL_Texture* t) {
+                   std::mt19937 random(7);
+                   std::uniform_real_distribution<float> x(-30, 190), y(-30, 150), f(0, 1);
+                   for (int i = 0; i < 60; ++i) {
+                     const Uint32 c = random() | (i % 3 == 0 ? 0xFF000000u : 0);
+                     const bool blend = i % 4 != 0;
+                     if (i % 2) {
+                       const float x0 = x(random), y0 = y(random);
+                       add(l,
+                           rectangle(x0, y0, x0 + f(random) * 80, y0 + f(random) * 60, f(random),
+                                     f(random), f(random), f(random), c),
+                           t, blend);
+                     } else {
+                       const Uint32 c2 = i % 8 == 0 ? random() : c;
+                       add(l,
+                           Shape{{{x(random), y(random), f(random), f(random), c},
+                                  {x(random), y(random), f(random), f(random), c2},
+                                  {x(random), y(random), f(random), f(random), c}},
+                                 {0, 1, 2}},
+                           t, blend);
+                     }
+                   }
+                 }});
+  return all;
+}
+
+TEST(PixelPainterTest, PaintsWhatSdlsSoftwareRendererPaints) {
+  for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+    const bool alpha = format == SDL_PIXELFORMAT_ARGB8888;
+    Target t(format);
+    ASSERT_TRUE(t.renderer && t.texture);
+    for (const Case& c : cases()) {
+      DrawList list;
+      list.width = kWidth;
+      list.height = kHeight;
+      c.build(list, t.texture);
+      t.fillBackground();
+      // SDL paints a batch of plain colour with the renderer's own blending.
+      for (const auto& batch : list.batches) {
+        SDL_SetRenderDrawBlendMode(t.renderer,
+                                   batch.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        DrawList one = list;
+        one.batches = {batch};
+        engine::rasterise(t.renderer, one);
+        SDL_RenderFlush(t.renderer);
+      }
+      const std::vector<Uint32> bySdl = t.pixels();
+      t.fillBackground();
+      const Difference painted = compare(bySdl, t.pixels(), alpha);
+      EXPECT_GT(painted.pixels, 0) << c.what << ": SDL painted nothing";
+      paintWithPainter(t, list, {0, 0, kWidth, kHeight});
+      const Difference d = compare(bySdl, t.pixels(), alpha);
+      EXPECT_EQ(d.pixels, 0) << c.what << (alpha ? " (ARGB)" : " (RGB)") << ": worst by " << d.worst
+                             << ", first at " << d.firstX << "," << d.firstY;
+    }
+  }
+}
+
+TEST(PixelPainterTest, PaintingInBoxesPaintsWhatPaintingWholePaints) {
+  Target t(SDL_PIXELFORMAT_ARGB8888);
+  DrawList list;
+  list.width = kWidth;
+  list.height = kHeight;
+  for (const Case& c : cases()) c.build(list, t.texture);
+  t.fillBackground();
+  paintWithPainter(t, list, {0, 0, kWidth, kHeight});
+  const std::vector<Uint32> whole = t.pixels();
+  // Boxes of uneven sizes that tile the frame, each painted with every piece clipped to it.
+  t.fillBackground();
+  const int columns[] = {0, 1, 14, 15, 47, 80, 81, 123, kWidth};
+  const int rows[] = {0, 9, 10, 33, 64, 65, 101, kHeight};
+  for (std::size_t j = 0; j + 1 < std::size(rows); ++j)
+    for (std::size_t i = 0; i + 1 < std::size(columns); ++i)
+      paintWithPainter(t, list, {columns[i], rows[j], columns[i + 1], rows[j + 1]});
+  const Difference d = compare(whole, t.pixels(), true);
+  EXPECT_EQ(d.pixels, 0) << "worst by " << d.worst << ", first at " << d.firstX << "," << d.firstY;
+}
+
+TEST(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture) {
+  // The frame and a 3x2 picture sit inside larger buffers: a frame's border that must stay as
+  // it is, and a picture's border of a colour the picture does not hold, that must never show.
+  constexpr int kBorder = 8, kFrameW = 48, kFrameH = 32;
+  constexpr Uint32 kCanary = 0x12345678u, kOutside = 0xFFFF00FFu;
+  const int stride = kFrameW + 2 * kBorder;
+  std::vector<Uint32> frameStore(static_cast<std::size_t>(stride) * (kFrameH + 2 * kBorder),
+                                 kCanary);
+  const PixelFrame frame{frameStore.data() + kBorder * stride + kBorder, kFrameW, kFrameH, stride};
+  const int pictureStride = 3 + 2 * kBorder;
+  std::vector<Uint32> pictureStore(static_cast<std::size_t>(pictureStride) * (2 + 2 * kBorder),
+                                   kOutside);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      pictureStore[(y + kBorder) * pictureStride + x + kBorder] = 0xFF102030u + 0x10 * (x + 3 * y);
+  const PixelPicture picture{pictureStore.data() + kBorder * pictureStride + kBorder, 3, 2,
+                             pictureStride, true};
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float values[] = {nan,   inf, -inf, 1e30f, -1e30f, 3e9f, -3e9f,  2e6f,
+                          -7.5f, 0.f, 0.5f, 23.4f, 47.9f,  48.f, 31.99f, 1e-30f};
+  const float fractions[] = {nan, inf, -inf, -5.f, 7.f, 0.f, 1.f, 0.999999f, 1.000001f, 0.5f};
+  std::mt19937 random(11);
+  auto value = [&] { return values[random() % std::size(values)]; };
+  auto fraction = [&] { return fractions[random() % std::size(fractions)]; };
+  DrawList list;
+  list.width = kFrameW;
+  list.height = kFrameH;
+  for (int i = 0; i < 400; ++i) {
+    const Uint32 color = i % 2 ? 0xFFFFFFFFu : random();
+    Shape s;
+    if (i % 3 == 0) {
+      const float x0 = value(), y0 = value(), x1 = value(), y1 = value();
+      s = rectangle(x0, y0, x1, y1, fraction(), fraction(), fraction(), fraction(), color);
+    } else {
+      s = {{{value(), value(), fraction(), fraction(), color},
+            {value(), value(), fraction(), fraction(), color},
+            {value(), value(), fraction(), fraction(), color}},
+           {0, 1, 2}};
+    }
+    const int base = static_cast<int>(list.vertices.size());
+    for (const Corner& c : s.corners)
+      list.vertices.push_back({c.x, c.y, 255, 255, 255, 255, c.u, c.v});
+    for (int k : s.triangles) list.indices.push_back(base + k);
+  }
+  for (bool blend : {false, true})
+    for (int t = 0; t < static_cast<int>(list.indices.size()) / 3; ++t)
+      for (int triangles : {1, 2})
+        if (3 * (t + triangles) <= static_cast<int>(list.indices.size()))
+          engine::paintPiece(frame, {-1000, -1000, 1000, 1000}, list, list.indices.data() + 3 * t,
+                             triangles, &picture, blend);
+  long outside = 0, borderChanged = 0;
+  for (int y = 0; y < kFrameH + 2 * kBorder; ++y)
+    for (int x = 0; x < stride; ++x) {
+      const Uint32 p = frameStore[y * stride + x];
+      const bool inFrame =
+          x >= kBorder && x < kBorder + kFrameW && y >= kBorder && y < kBorder + kFrameH;
+      if (inFrame)
+        outside += p == kOutside;
+      else
+        borderChanged += p != kCanary;
+    }
+  EXPECT_EQ(borderChanged, 0) << "pixels written outside the frame";
+  EXPECT_EQ(outside, 0) << "pixels read from outside the picture";
+}
+
+}  // namespace
