@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 #include "engine/render/renderer.hpp"
 #include "engine/render/texture.hpp"
@@ -94,46 +95,6 @@ double triangleArea(const DrawList& list, const int* index) {
   return std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
 }
 
-// Whether a rectangle is one that SDL's software renderer copies from its picture at another
-// size, with its picture clipped as the target clips it; if so, fills in what it copies.
-void findStretch(const DrawList& list, const DrawBatch& batch, const int* first, const int* second,
-                 int textureWidth, int textureHeight, Piece& p) {
-  if (!batch.texture || textureWidth <= 0 || textureHeight <= 0) return;
-  Extent screen, picture;
-  addCorners(list, first, screen, &picture);
-  addCorners(list, second, screen, &picture);
-  const auto [x0, y0, x1, y1] = screen;
-  const auto [u0, v0, u1, v1] = picture;
-  for (const int* t : {first, second})
-    for (int k = 0; k < 3; ++k) {
-      const Vertex& v = corner(list, t, k);
-      // The top-left corner does not show the picture's top-left: a mirrored copy, which SDL
-      // scales whole into a picture of its own before copying it.
-      if (v.x == x0 && v.y == y0 && (v.u != u0 || v.v != v0)) return;
-    }
-  // As SDL reckons the part of the picture and the place it goes to.
-  int sx = static_cast<int>(u0 * textureWidth), sy = static_cast<int>(v0 * textureHeight);
-  int sw = static_cast<int>(u1 * textureWidth - sx);
-  int sh = static_cast<int>(v1 * textureHeight - sy);
-  const int dw = static_cast<int>(x1 - x0), dh = static_cast<int>(y1 - y0);
-  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || (sw == dw && sh == dh)) return;
-  SDL_Rect part{sx, sy, sw, sh};
-  const SDL_Rect whole{0, 0, textureWidth, textureHeight};
-  if (!SDL_IntersectRect(&part, &whole, &part)) return;
-  if (part.w == dw && part.h == dh) return;
-  p.stretched = true;
-  p.sourceX = part.x;
-  p.sourceY = part.y;
-  p.sourceWidth = part.w;
-  p.sourceHeight = part.h;
-  p.width = dw;
-  p.height = dh;
-  p.u0 = u0;
-  p.v0 = v0;
-  p.u1 = u1;
-  p.v1 = v1;
-}
-
 // Mixes 32-bit words into 64 bits (a multiply and a shift each, so that pieces are told apart
 // cheaply every frame).
 struct Hash {
@@ -216,7 +177,6 @@ Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triang
            static_cast<int>(std::ceil(screen.x1)) + 1, static_cast<int>(std::ceil(screen.y1)) + 1};
   p.key = wholePixels ? pixelKeyOf(list, batch, index, triangles, textureWidth, textureHeight)
                       : keyOf(list, batch, index, triangles);
-  if (triangles == 2) findStretch(list, batch, index, index + 3, textureWidth, textureHeight, p);
   return p;
 }
 
@@ -254,11 +214,10 @@ void splitIntoPieces(const DrawList& list, std::vector<Piece>& out, bool wholePi
 
 DamagePainter::~DamagePainter() {
   if (picture_) SDL_DestroyTexture(picture_);
-  dropScaled(true);
 }
 
 bool DamagePainter::ensurePicture(SDL_Renderer* renderer, int width, int height) {
-  if (picture_ && width_ == width && height_ == height) return true;
+  if (picture_ && width_ == width && height_ == height && streaming_ == software_) return true;
   if (picture_) SDL_DestroyTexture(picture_);
   valid_ = false;
   // In the window's own format where SDL paints into the window's surface (a 24-bit one has no
@@ -270,7 +229,12 @@ bool DamagePainter::ensurePicture(SDL_Renderer* renderer, int width, int height)
     const Uint32 shown = SDL_GetWindowPixelFormat(window);
     if (shown == SDL_PIXELFORMAT_RGB888 || shown == SDL_PIXELFORMAT_ARGB8888) format = shown;
   }
-  picture_ = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);
+  // The CPU painter paints into it while it is locked; SDL's own renderers draw on it as a target.
+  picture_ = SDL_CreateTexture(renderer, format,
+                               software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET,
+                               width, height);
+  streaming_ = software_;
+  format_ = format;
   width_ = width;
   height_ = height;
   if (!picture_) return false;
@@ -359,67 +323,6 @@ static void mergeBoxes(std::vector<PixelBox>& boxes, long slack) {
   }
 }
 
-SDL_Texture* DamagePainter::scaled(SDL_Renderer* renderer, const DrawList& list, const Piece& p) {
-  SDL_Texture* source = list.batches[p.batch].texture;
-  for (auto& s : scaled_)
-    if (s.source == source && s.x == p.sourceX && s.y == p.sourceY && s.width == p.sourceWidth &&
-        s.height == p.sourceHeight && s.toWidth == p.width && s.toHeight == p.height) {
-      s.used = true;
-      return s.texture;
-    }
-  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_TARGET, p.width, p.height);
-  if (!texture) return nullptr;
-  // Scaled as SDL scales a picture it copies at another size (linearly, without blending or
-  // tinting, every pixel written); the tint and the blending come when it is copied.
-  SDL_BlendMode blend;
-  Uint8 r, g, b, a;
-  SDL_GetTextureBlendMode(source, &blend);
-  SDL_GetTextureColorMod(source, &r, &g, &b);
-  SDL_GetTextureAlphaMod(source, &a);
-  SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-  SDL_SetTextureColorMod(source, 255, 255, 255);
-  SDL_SetTextureAlphaMod(source, 255);
-  SDL_Texture* target = SDL_GetRenderTarget(renderer);
-  const SDL_Rect part{p.sourceX, p.sourceY, p.sourceWidth, p.sourceHeight};
-  const bool done = SDL_SetRenderTarget(renderer, texture) == 0 &&
-                    SDL_RenderCopy(renderer, source, &part, nullptr) == 0;
-  SDL_SetRenderTarget(renderer, target);
-  SDL_SetTextureBlendMode(source, blend);
-  SDL_SetTextureColorMod(source, r, g, b);
-  SDL_SetTextureAlphaMod(source, a);
-  if (!done) {
-    SDL_DestroyTexture(texture);
-    return nullptr;
-  }
-  scaledPixels_ += static_cast<double>(p.width) * p.height;
-  scaled_.push_back({source, p.sourceX, p.sourceY, p.sourceWidth, p.sourceHeight, p.width, p.height,
-                     texture, true});
-  return texture;
-}
-
-bool DamagePainter::scaleStretched(SDL_Renderer* renderer, const DrawList& list) {
-  pieceScaled_.assign(pieces_.size(), nullptr);
-  if (!software_) return true;
-  for (std::size_t i = 0; i < pieces_.size(); ++i)
-    if (pieces_[i].stretched && !(pieceScaled_[i] = scaled(renderer, list, pieces_[i])))
-      return false;
-  return true;
-}
-
-void DamagePainter::dropScaled(bool all) {
-  std::size_t kept = 0;
-  for (auto& s : scaled_) {
-    if (s.used && !all) {
-      s.used = false;
-      scaled_[kept++] = s;
-    } else {
-      SDL_DestroyTexture(s.texture);
-    }
-  }
-  scaled_.resize(kept);
-}
-
 std::size_t DamagePainter::paintPieces(SDL_Renderer* renderer, const DrawList& list,
                                        const PixelBox* box, double& pixels) {
   part_.clear();
@@ -433,53 +336,105 @@ std::size_t DamagePainter::paintPieces(SDL_Renderer* renderer, const DrawList& l
     if (box && !p.box.intersects(*box)) continue;
     const DrawBatch& batch = list.batches[p.batch];
     const int* index = list.indices.data() + p.firstIndex;
-    if (SDL_Texture* texture = pieceScaled_[i]) {
-      // Drawn from its scaled picture, at that picture's own size, in a draw call of its own.
-      const int first = static_cast<int>(part_.vertices.size());
-      part_.batches.push_back({texture, static_cast<int>(part_.indices.size()), 6, batch.blend});
-      for (int k = 0; k < 6; ++k) {
-        int& to = copied_[index[k]];
-        if (to < first) {
-          to = static_cast<int>(part_.vertices.size());
-          Vertex v = list.vertices[index[k]];
-          v.u = v.u == p.u0 ? 0.0f : 1.0f;
-          v.v = v.v == p.v0 ? 0.0f : 1.0f;
-          part_.vertices.push_back(v);
-        }
-        part_.indices.push_back(to);
+    // A lone triangle followed by one that would complete a rectangle with it: SDL would
+    // pair them, which it does not in the whole list, so the two go in separate draw calls.
+    const bool split = lone && pairsAsRectangle(list, lone, index);
+    if (p.batch != lastBatch || split)
+      part_.batches.push_back(
+          {batch.texture, static_cast<int>(part_.indices.size()), 0, batch.blend});
+    lastBatch = p.batch;
+    for (int k = 0; k < 3 * p.triangles; ++k) {
+      int& to = copied_[index[k]];
+      if (to < 0) {
+        to = static_cast<int>(part_.vertices.size());
+        part_.vertices.push_back(list.vertices[index[k]]);
       }
-      for (int k = 0; k < 6; ++k) copied_[index[k]] = -1;  // its corners show its own picture
-      lastBatch = -1;
-      lone = nullptr;
-    } else {
-      // A lone triangle followed by one that would complete a rectangle with it: SDL would
-      // pair them, which it does not in the whole list, so the two go in separate draw calls.
-      const bool split = lone && pairsAsRectangle(list, lone, index);
-      if (p.batch != lastBatch || split)
-        part_.batches.push_back(
-            {batch.texture, static_cast<int>(part_.indices.size()), 0, batch.blend});
-      lastBatch = p.batch;
-      for (int k = 0; k < 3 * p.triangles; ++k) {
-        int& to = copied_[index[k]];
-        if (to < 0) {
-          to = static_cast<int>(part_.vertices.size());
-          part_.vertices.push_back(list.vertices[index[k]]);
-        }
-        part_.indices.push_back(to);
-      }
-      part_.batches.back().indexCount += 3 * p.triangles;
-      lone = p.triangles == 1 ? index : nullptr;
+      part_.indices.push_back(to);
     }
+    part_.batches.back().indexCount += 3 * p.triangles;
+    lone = p.triangles == 1 ? index : nullptr;
     pixels += box ? pixelsWithin(p, *box) : p.pixels;
   }
   return rasterise(renderer, part_);
 }
 
+bool DamagePainter::lockPictures(const DrawList& list) {
+  batchPicture_.assign(list.batches.size(), -1);
+  for (std::size_t b = 0; b < list.batches.size(); ++b) {
+    SDL_Texture* texture = list.batches[b].texture;
+    if (!texture) continue;
+    int found = -1;
+    for (std::size_t i = 0; i < readable_.size() && found < 0; ++i)
+      if (readable_[i].texture == texture) found = static_cast<int>(i);
+    if (found < 0) {
+      // A streaming texture of SDL's software renderer lends its own surface's pixels.
+      Readable r{texture, {}, false};
+      Uint32 format = 0;
+      int w = 0, h = 0, access = 0;
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_QueryTexture(texture, &format, &access, &w, &h) != 0 ||
+          access != SDL_TEXTUREACCESS_STREAMING ||
+          (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) ||
+          SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return false;
+      r.locked = true;
+      r.picture = {static_cast<const std::uint32_t*>(pixels), w, h, pitch / 4,
+                   format == SDL_PIXELFORMAT_ARGB8888};
+      found = static_cast<int>(readable_.size());
+      readable_.push_back(r);
+    }
+    batchPicture_[b] = found;
+  }
+  return true;
+}
+
+void DamagePainter::unlockPictures() {
+  for (const Readable& r : readable_)
+    if (r.locked) SDL_UnlockTexture(r.texture);
+  readable_.clear();
+}
+
+std::size_t DamagePainter::paintPixels(const DrawList& list, const PixelFrame& frame,
+                                       const PixelBox& box, double& pixels) {
+  std::size_t painted = 0;
+  for (const Piece& p : pieces_) {
+    if (!p.box.intersects(box)) continue;
+    const int picture = batchPicture_[p.batch];
+    paintPiece(frame, box, list, list.indices.data() + p.firstIndex, p.triangles,
+               picture < 0 ? nullptr : &readable_[picture].picture, list.batches[p.batch].blend);
+    pixels += pixelsWithin(p, box);
+    ++painted;
+  }
+  return painted;
+}
+
 DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList& list) {
   Cost cost;
   const double screen = static_cast<double>(list.width) * list.height;
-  if (list.width <= 0 || list.height <= 0 || !ensurePicture(renderer, list.width, list.height)) {
-    // No picture to keep the frame in: painted whole, straight on the screen.
+  SDL_RendererInfo info;
+  const bool wasSoftware = software_;
+  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  if (generation_ != Texture::generation() || wasSoftware != software_) valid_ = false;
+  void* framePixels = nullptr;
+  int framePitch = 0;
+  bool painting =
+      list.width > 0 && list.height > 0 && ensurePicture(renderer, list.width, list.height);
+  if (painting && software_) {
+    painting = lockPictures(list);
+    if (painting) painting = SDL_LockTexture(picture_, nullptr, &framePixels, &framePitch) == 0;
+    if (!painting) {
+      unlockPictures();
+      if (!toldUnreadable_) {
+        std::cerr << "wombaloo: a picture cannot be read for painting (" << SDL_GetError()
+                  << "); frames are painted whole\n";
+        toldUnreadable_ = true;
+      }
+    }
+  }
+  if (!painting) {
+    // No picture to keep the frame in, or one the CPU cannot read: painted whole, straight on
+    // the screen.
     if (!list.coversScreen) {
       SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
       SDL_RenderClear(renderer);
@@ -487,23 +442,10 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
     }
     cost.drawCalls = rasterise(renderer, list);
     cost.screens += list.screensPainted();
+    valid_ = false;
     return cost;
   }
-  SDL_RendererInfo info;
-  const bool wasSoftware = software_;
-  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-  if (generation_ != Texture::generation() || wasSoftware != software_) {
-    valid_ = false;
-    dropScaled(true);
-  }
   splitIntoPieces(list, pieces_, software_);
-  scaledPixels_ = 0;
-  if (!scaleStretched(renderer, list)) {
-    // No room for a scaled picture: these pieces are drawn as SDL draws them, and the frame
-    // whole, so that no clipping cuts them.
-    pieceScaled_.assign(pieces_.size(), nullptr);
-    valid_ = false;
-  }
   if (valid_) {
     findDamage(list);
     mergeBoxes(boxes_, static_cast<long>(screen) / kMergeSlackShare);
@@ -522,39 +464,56 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
     for (const Piece& p : pieces_) inWhole += pixelsWithin(p, whole);
     if (inBoxes > kWorthRepainting * inWhole) valid_ = false;
   }
-  SDL_Texture* target = SDL_GetRenderTarget(renderer);
-  SDL_SetRenderTarget(renderer, picture_);
-  double pixels = scaledPixels_;  // pictures scaled for this frame count too
-  if (valid_) {
+  if (!valid_) boxes_.assign(1, PixelBox{0, 0, list.width, list.height});
+  double pixels = 0;
+  if (software_) {
+    const PixelFrame frame{static_cast<std::uint32_t*>(framePixels), list.width, list.height,
+                           framePitch / 4};
+    // Black as SDL clears to it in the picture's format.
+    const std::uint32_t black = format_ == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
     for (const auto& box : boxes_) {
-      const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
-      SDL_RenderSetClipRect(renderer, &clip);
       if (!list.coversScreen) {
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderFillRect(renderer, &clip);
+        for (int y = box.y0; y < box.y1; ++y)
+          std::fill_n(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + box.x0,
+                      box.x1 - box.x0, black);
         pixels += static_cast<double>(box.area());
       }
-      cost.drawCalls += paintPieces(renderer, list, &box, pixels);
+      cost.drawCalls += paintPixels(list, frame, box, pixels);
     }
-    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_UnlockTexture(picture_);
+    unlockPictures();
   } else {
-    SDL_RenderSetClipRect(renderer, nullptr);
-    if (!list.coversScreen) {
-      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-      SDL_RenderClear(renderer);
-      pixels += screen;
+    SDL_Texture* target = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, picture_);
+    if (valid_) {
+      for (const auto& box : boxes_) {
+        const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+        SDL_RenderSetClipRect(renderer, &clip);
+        if (!list.coversScreen) {
+          SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+          SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+          SDL_RenderFillRect(renderer, &clip);
+          pixels += static_cast<double>(box.area());
+        }
+        cost.drawCalls += paintPieces(renderer, list, &box, pixels);
+      }
+      SDL_RenderSetClipRect(renderer, nullptr);
+    } else {
+      SDL_RenderSetClipRect(renderer, nullptr);
+      if (!list.coversScreen) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        pixels += screen;
+      }
+      cost.drawCalls += paintPieces(renderer, list, nullptr, pixels);
     }
-    cost.drawCalls += paintPieces(renderer, list, nullptr, pixels);
-    boxes_.assign(1, PixelBox{0, 0, list.width, list.height});
+    SDL_SetRenderTarget(renderer, target);
   }
-  SDL_SetRenderTarget(renderer, target);
   SDL_RenderCopy(renderer, picture_, nullptr, nullptr);
   cost.drawCalls += 1;
   cost.screens = pixels / screen + 1;
   valid_ = true;
   generation_ = Texture::generation();
-  dropScaled(false);
   std::swap(last_, pieces_);
   return cost;
 }

@@ -7,11 +7,12 @@
 // painted by the same pieces in the same order as in the last frame, so it shows the same, and
 // every pixel shows what painting the whole list afresh shows.
 //
-// Clipping changes no pixel of a triangle, a fill or a copy at the picture's own size, but it
-// does change how SDL's software renderer samples a picture it copies at another size. So on
-// that renderer a stretched copy is drawn from a copy of its picture scaled once, the way SDL
-// scales it, to the size it shows at (kept while it is drawn at that size): copied at its own
-// size, it shows the same pixels, clipped or not, and costs less each frame.
+// On SDL's software renderer the CPU painter (pixel_painter.hpp) paints the pieces, pixel for
+// pixel as SDL would, into the kept picture (a streaming texture, locked while it is painted),
+// reading each batch's picture where it is (every texture there is a streaming one, whose lock
+// lends its own pixels); it paints the same clipped or not, a stretched copy too. Should a
+// picture be one it cannot read, the frame is painted whole by SDL, straight on the screen. On
+// a GPU SDL draws the pieces into the kept picture as a render target, clipped to each box.
 //
 // The whole frame is painted on the first frame, when the screen's size or the textures change,
 // after forget() (the renderer lost its pictures), and when the damage is most of the screen.
@@ -39,10 +40,6 @@ struct Piece {
   PixelBox box;        // every pixel it may paint
   std::uint64_t key = 0;
   double pixels = 0;  // its area on the screen
-  // A copy at another size than its picture's: the part of the picture and the size shown.
-  bool stretched = false;
-  int sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
-  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
 };
 
 // Splits the batches of `list` into pieces, pairing triangles into rectangles exactly as
@@ -69,29 +66,31 @@ class DamagePainter {
   const std::vector<PixelBox>& lastRepainted() const { return boxes_; }
 
  private:
-  struct Scaled {
-    SDL_Texture* source;
-    int x, y, width, height, toWidth, toHeight;
+  // A picture painted by the CPU (on SDL's software renderer): one whose pixels it can lock.
+  struct Readable {
     SDL_Texture* texture;
-    bool used;
+    PixelPicture picture;
+    bool locked;
   };
   bool ensurePicture(SDL_Renderer* renderer, int width, int height);
   void findDamage(const DrawList& list);
-  SDL_Texture* scaled(SDL_Renderer* renderer, const DrawList& list, const Piece& piece);
-  bool scaleStretched(SDL_Renderer* renderer, const DrawList& list);
-  void dropScaled(bool all);
   // Paints the pieces that touch `box` (all of them when null), in order; answers draw calls.
   std::size_t paintPieces(SDL_Renderer* renderer, const DrawList& list, const PixelBox* box,
                           double& pixels);
+  // The same with the CPU painter into `frame`; answers the pieces painted.
+  std::size_t paintPixels(const DrawList& list, const PixelFrame& frame, const PixelBox& box,
+                          double& pixels);
+  // Locks the pictures of every batch for reading; false when one cannot be read.
+  bool lockPictures(const DrawList& list);
+  void unlockPictures();
 
   SDL_Texture* picture_ = nullptr;
+  std::uint32_t format_ = 0;
   int width_ = 0, height_ = 0;
   bool valid_ = false;
-  bool software_ = false;  // SDL's software renderer: stretched copies are scaled once
+  bool software_ = false;   // SDL's software renderer: painted by the CPU painter
+  bool streaming_ = false;  // the kept picture is one the CPU paints into
   std::uint64_t generation_ = 0;
-  std::vector<Scaled> scaled_;
-  double scaledPixels_ = 0;                // written this frame into newly scaled pictures
-  std::vector<SDL_Texture*> pieceScaled_;  // for each stretched piece, its scaled picture
   std::vector<Piece> last_, pieces_;
   std::vector<PixelBox> boxes_;
   // Scratch space kept between frames.
@@ -100,6 +99,9 @@ class DamagePainter {
   std::vector<char> kept_, oldKept_;
   std::vector<int> copied_;
   DrawList part_;
+  std::vector<Readable> readable_;
+  std::vector<int> batchPicture_;  // for each batch, its picture in readable_ (-1: none)
+  bool toldUnreadable_ = false;
 };
 
 }  // namespace engine

@@ -101,7 +101,16 @@ void mixRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
   }
 }
 
-void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 t) {
+// On x86-64 the mixing is compiled twice, for AVX2 (sixteen 16-bit lanes) and for the plain
+// instruction set, and the first call picks what the processor has; the arithmetic is the
+// same C++ either way.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define WOMBALOO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WOMBALOO_WIDE_VECTORS
+#endif
+
+WOMBALOO_WIDE_VECTORS void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 t) {
   switch (mix) {
     case Mix::Copy:
       std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
@@ -119,8 +128,8 @@ void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 t) {
 }
 
 // With a tint of its own for each pixel (corners of different colours).
-void mixRunTints(bool blend, u32* __restrict dst, const u32* __restrict src,
-                 const u32* __restrict tints, int n) {
+WOMBALOO_WIDE_VECTORS void mixRunTints(bool blend, u32* __restrict dst, const u32* __restrict src,
+                                       const u32* __restrict tints, int n) {
   if (blend) {
     for (int i = 0; i < n; ++i) dst[i] = tintedOver(dst[i], src[i], tints[i]);
   } else {
@@ -213,6 +222,7 @@ struct TriangleRows {
   u32 color;
   u32 opaque;
   int lastU, lastV;
+  bool inside;  // every corner's texel lies in the picture
 
   template <typename T>
   void span(u32* out, int count, const i64 w[3]) const {
@@ -224,6 +234,41 @@ struct TriangleRows {
     if (!uniform)
       for (int ch = 0; ch < 4; ++ch)
         tint[ch] = Stepper<T>(numerator(w, colors[ch]), numerator(stepX, colors[ch]), area);
+    // With every corner's texel inside the picture, so is every pixel's (a weighted mean of
+    // them): the texel's place is then stepped as one offset, the row's part by whole rows.
+    const T pitch = picture ? static_cast<T>(picture->pitch) : 0;
+    T column = u.q, columnRest = u.r, offset = v.q * pitch, rowRest = v.r;
+    const T rowStep = v.dq * pitch, den = static_cast<T>(area);
+    auto gather = [&](u32* __restrict to, int run) {
+      const u32* __restrict pixels = picture->pixels;
+      if (inside) {
+        for (int i = 0; i < run; ++i) {
+          to[i] = pixels[offset + column] | opaque;
+          column += u.dq;
+          columnRest += u.dr;
+          const bool nextColumn = columnRest >= den;
+          columnRest -= nextColumn ? den : 0;
+          column += nextColumn ? 1 : 0;
+          offset += rowStep;
+          rowRest += v.dr;
+          const bool nextRow = rowRest >= den;
+          rowRest -= nextRow ? den : 0;
+          offset += nextRow ? pitch : 0;
+        }
+      } else {
+        for (int i = 0; i < run; ++i) {
+          to[i] = pixels[clampTo(v.q, lastV) * static_cast<std::ptrdiff_t>(pitch) +
+                         clampTo(u.q, lastU)] |
+                  opaque;
+          u.step();
+          v.step();
+        }
+      }
+    };
+    if (picture && uniform && mix == Mix::Copy) {
+      gather(out, count);  // straight into the frame
+      return;
+    }
     u32 texels[kRun], tints[kRun];
     for (int n = 0; n < count; n += kRun) {
       const int run = std::min(kRun, count - n);
@@ -234,19 +279,12 @@ struct TriangleRows {
           for (auto& t : tint) t.step();
         }
       }
-      if (picture) {
-        const u32* pixels = picture->pixels;
-        const std::ptrdiff_t pitch = picture->pitch;
-        for (int i = 0; i < run; ++i) {
-          texels[i] = pixels[clampTo(v.q, lastV) * pitch + clampTo(u.q, lastU)] | opaque;
-          u.step();
-          v.step();
-        }
-      } else if (uniform) {
+      if (picture)
+        gather(texels, run);
+      else if (uniform)
         for (int i = 0; i < run; ++i) texels[i] = color;
-      } else {
+      else
         std::memcpy(texels, tints, static_cast<std::size_t>(run) * 4);
-      }
       if (picture && !uniform)
         mixRunTints(blend, out + n, texels, tints, run);
       else
@@ -320,7 +358,8 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   else
     mix = (uniform && c[0] == kWhite) ? Mix::Copy : Mix::Tint;
 
-  TriangleRows rows{frame, picture, {}, {}, {}, {}, area, uniform, blend, mix, c[0], 0, 0, 0};
+  TriangleRows rows{frame, picture, {},   {}, {}, {}, area, uniform,
+                    blend, mix,     c[0], 0,  0,  0,  false};
   std::memcpy(rows.stepX, stepX, sizeof stepX);
   std::memcpy(rows.sx, sx, sizeof sx);
   std::memcpy(rows.sy, sy, sizeof sy);
@@ -329,6 +368,10 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
     rows.opaque = picture->alpha ? 0 : kAlpha;
     rows.lastU = picture->width - 1;
     rows.lastV = picture->height - 1;
+    rows.inside = true;
+    for (int k = 0; k < 3; ++k)
+      rows.inside =
+          rows.inside && sx[k] >= 0 && sx[k] <= rows.lastU && sy[k] >= 0 && sy[k] <= rows.lastV;
   }
   // 32-bit steppers hold any remainder below the area, and a step of one below it again.
   const bool small = area < (i64{1} << 30);

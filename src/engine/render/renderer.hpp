@@ -1,7 +1,9 @@
 // Draws the display tree: one walk per frame asks every visible object to draw itself onto a
 // Canvas, which builds a draw list of textured triangles and merges consecutive triangles that
-// share a texture into one draw call; then SDL_RenderGeometry rasterises each batch. Building
-// the list needs no rasteriser, so it can be measured alone.
+// share a texture into one draw call; then SDL_RenderGeometry rasterises each batch (a running
+// game's frames on SDL's software renderer are painted by the CPU painter instead, pixel for
+// pixel the same: see DamagePainter). Building the list needs no rasteriser, so it can be
+// measured alone.
 //
 // Painting costs pixels, so each is painted about once: opaque pictures are copied rather than
 // blended, nothing is drawn beneath the last opaque picture that covers the whole screen or

@@ -219,9 +219,24 @@ Coverage coverage(SDL_Surface* surface) {
 
 }  // namespace
 
+namespace {
+bool isSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  return renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+         (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+// On SDL's software renderer every texture is a streaming one: locking it lends the texture's
+// own pixels, which the CPU painter then reads where they are (DamagePainter). Elsewhere pages
+// are render targets, grown by a copy on the GPU.
+int pageAccess(SDL_Renderer* renderer) {
+  return isSoftware(renderer) ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_TARGET;
+}
+}  // namespace
+
 std::shared_ptr<TexturePage> Resources::newPage() {
-  SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, kFirstPageSize, kFirstPageSize);
+  SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, pageAccess(renderer_),
+                                       kFirstPageSize, kFirstPageSize);
   if (!sdl) return nullptr;
   // The page is not cleared as a whole (16 MB written for every new page made a cold figure
   // load take 20 ms): each picture goes up with a clear border, and filtering never reads
@@ -237,18 +252,35 @@ std::shared_ptr<TexturePage> Resources::newPage() {
 bool Resources::grow(TexturePage& page) {
   const int bigger = page.size * 2;
   if (bigger > kPageSize) return false;
-  SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, bigger, bigger);
+  const int access = pageAccess(renderer_);
+  SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, bigger, bigger);
   if (!sdl) return false;
   SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
   // What the page holds goes over as it is, into the top-left corner of the bigger one; the
   // pictures keep their pixel places, and their texture coordinates follow the new size.
-  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-  SDL_SetRenderTarget(renderer_, sdl);
-  SDL_SetTextureBlendMode(page.texture.get(), SDL_BLENDMODE_NONE);
-  const SDL_Rect old{0, 0, page.size, page.size};
-  SDL_RenderCopy(renderer_, page.texture.get(), &old, &old);
-  SDL_SetRenderTarget(renderer_, target);
+  if (access == SDL_TEXTUREACCESS_STREAMING) {
+    void *from = nullptr, *to = nullptr;
+    int fromPitch = 0, toPitch = 0;
+    const bool locked = SDL_LockTexture(page.texture.get(), nullptr, &from, &fromPitch) == 0;
+    if (!locked || SDL_LockTexture(sdl, nullptr, &to, &toPitch) != 0) {
+      if (locked) SDL_UnlockTexture(page.texture.get());
+      SDL_DestroyTexture(sdl);
+      return false;
+    }
+    for (int row = 0; row < page.size; ++row)
+      std::memcpy(static_cast<Uint8*>(to) + static_cast<std::size_t>(row) * toPitch,
+                  static_cast<const Uint8*>(from) + static_cast<std::size_t>(row) * fromPitch,
+                  static_cast<std::size_t>(page.size) * 4);
+    SDL_UnlockTexture(sdl);
+    SDL_UnlockTexture(page.texture.get());
+  } else {
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, sdl);
+    SDL_SetTextureBlendMode(page.texture.get(), SDL_BLENDMODE_NONE);
+    const SDL_Rect old{0, 0, page.size, page.size};
+    SDL_RenderCopy(renderer_, page.texture.get(), &old, &old);
+    SDL_SetRenderTarget(renderer_, target);
+  }
   SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
   page.texture = std::shared_ptr<SDL_Texture>(sdl, SDL_DestroyTexture);
   page.size = bigger;
@@ -388,13 +420,33 @@ TexturePtr Resources::upload(SDL_Surface* decoded, const std::string& name) {
   return texture;
 }
 
+SDL_Texture* Resources::streamingTexture(SDL_Surface* surface) {
+  // In a format the CPU painter reads (the surface's own when it is one), filled once.
+  const Uint32 own = surface->format->format;
+  const bool readable = (own == SDL_PIXELFORMAT_ARGB8888 || own == SDL_PIXELFORMAT_RGB888) &&
+                        !SDL_HasColorKey(surface);
+  SDL_Surface* converted =
+      readable ? nullptr : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  const SDL_Surface* from = readable ? surface : converted;
+  if (!from) return nullptr;
+  SDL_Texture* sdl = SDL_CreateTexture(renderer_, from->format->format, SDL_TEXTUREACCESS_STREAMING,
+                                       from->w, from->h);
+  if (sdl && SDL_UpdateTexture(sdl, nullptr, from->pixels, from->pitch) != 0) {
+    SDL_DestroyTexture(sdl);
+    sdl = nullptr;
+  }
+  if (converted) SDL_FreeSurface(converted);
+  return sdl;
+}
+
 TexturePtr Resources::textureFromSurface(SDL_Surface* surface, const std::string& name) {
   if (!renderer_ || !surface) return nullptr;
   if (surface->w <= kSmallPicture && surface->h <= kSmallPicture && name.rfind("text:", 0) != 0) {
     white();  // the white patch comes first, on the first page
     if (TexturePtr packed = pack(surface, name)) return packed;
   }
-  SDL_Texture* sdl = SDL_CreateTextureFromSurface(renderer_, surface);
+  SDL_Texture* sdl = isSoftware(renderer_) ? streamingTexture(surface)
+                                           : SDL_CreateTextureFromSurface(renderer_, surface);
   if (!sdl) return nullptr;
   SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);

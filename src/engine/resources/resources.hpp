@@ -21,6 +21,7 @@
 
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Texture;
 
 namespace engine {
 
@@ -70,6 +71,8 @@ class Resources {
  private:
   // Makes the texture of a decoded picture, and frees the picture.
   TexturePtr upload(SDL_Surface* decoded, const std::string& name);
+  // A streaming texture holding `surface`'s pixels, for SDL's software renderer.
+  SDL_Texture* streamingTexture(SDL_Surface* surface);
   void trim();
   std::filesystem::path root_;
   std::size_t limit_;
