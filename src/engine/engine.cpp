@@ -309,6 +309,8 @@ void Engine::toggleFullscreen() {
 }
 
 void Engine::followWindowSize() {
+  // The window's surface may be a new one, holding nothing of the last frame.
+  drawer_->forgetLastFrame();
   int w = 0, h = 0;
   if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
   if (w != metrics_.pixelWidth || h != metrics_.pixelHeight) resize(w, h);
@@ -373,7 +375,7 @@ void Engine::render() {
   const double start = cpuMs();
   buildDrawList();
   const double built = cpuMs();
-  drawer_->drawFrame(renderer_, drawList_);
+  drawer_->drawFrame(renderer_, drawList_, offscreen_);
   const double drawn = cpuMs();
   if (window_) SDL_RenderPresent(renderer_);
   stats_.buildMs += built - start;
@@ -422,18 +424,29 @@ bool Engine::savePicture(const Node& node, const std::filesystem::path& file, st
 
 bool Engine::drawAndSave(const DrawList& list, const std::filesystem::path& file,
                          std::string* error) {
-  drawer_->draw(renderer_, list);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
+  // Drawn afresh into a picture of its own, so that the screen keeps the frame it shows (on the
+  // software renderer it is the frame the next one is repainted from); on the screen only when
+  // there is no room for one, and then the next frame is painted whole.
+  SDL_Texture* shown = SDL_GetRenderTarget(renderer_);
+  SDL_Texture* canvas =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!canvas || SDL_SetRenderTarget(renderer_, canvas) != 0) drawer_->forgetLastFrame();
+  drawer_->draw(renderer_, list);
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!shot) return failed(error, SDL_GetError());
   // Encoded in memory, then written with every write checked: the PNG writer does not say
   // when a write fails.
   std::string png;
-  const bool encoded = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+  const bool encoded = shot &&
+                       SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
                                             shot->pixels, shot->pitch) == 0 &&
                        IMG_SavePNG_RW(shot, appendingTo(png), 1) == 0;
-  SDL_FreeSurface(shot);
+  if (canvas) {
+    SDL_SetRenderTarget(renderer_, shown);
+    SDL_DestroyTexture(canvas);
+  }
+  if (shot) SDL_FreeSurface(shot);
   if (!encoded) return failed(error, std::string("cannot make the picture: ") + SDL_GetError());
   std::string why;
   if (!files::writeChecked(file, png, why)) return failed(error, why);
@@ -497,7 +510,9 @@ void Engine::pollEvents() {
         drawer_->forgetLastFrame();
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) followWindowSize();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESIZED)
+          followWindowSize();
 #ifndef __EMSCRIPTEN__
         // In a browser the page reports its own visibility (a blur there is no pause).
         switch (e.window.event) {

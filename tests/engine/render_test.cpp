@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -184,6 +185,24 @@ std::vector<Uint32> screenPixels(engine::Engine& e) {
   return pixels;
 }
 
+// The pixels of a saved picture, as screenPixels gives them.
+std::vector<Uint32> savedPixels(const std::string& file) {
+  std::vector<Uint32> pixels;
+  if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+    if (SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0)) {
+      pixels.resize(static_cast<std::size_t>(s->w) * s->h);
+      for (int y = 0; y < s->h; ++y)
+        std::memcpy(
+            pixels.data() + static_cast<std::size_t>(y) * s->w,
+            static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
+            static_cast<std::size_t>(s->w) * 4);
+      SDL_FreeSurface(s);
+    }
+    SDL_FreeSurface(loaded);
+  }
+  return pixels;
+}
+
 int worstChannelDifference(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
   int worst = a.size() == b.size() ? 0 : 255;
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -216,7 +235,8 @@ TEST_F(RenderTest, StillLayersComposedOnceShowWhatAFreshDrawShows) {
     const std::string shot = ::testing::TempDir() + "/still_layers_fresh.png";
     const std::vector<Uint32> shown = screenPixels(*engine);
     ASSERT_TRUE(engine->screenshot(shot));  // drawn afresh, nothing reused
-    EXPECT_LE(worstChannelDifference(shown, screenPixels(*engine)), 1) << "frame " << frame;
+    EXPECT_LE(worstChannelDifference(shown, savedPixels(shot)), 1) << "frame " << frame;
+    EXPECT_TRUE(screenPixels(*engine) == shown) << "the screenshot left the screen as it was";
   }
   // Composed at the second frame, reused at the third: a copy and the ring, not three layers;
   // after the change, composed again once it has stayed still for a frame.
@@ -322,8 +342,9 @@ TEST_F(RenderTest, FramesRepaintedWhereTheyChangedShowWhatAFreshPaintShows) {
     engine->render();
     const std::vector<Uint32> shown = screenPixels(*engine);
     if (engine->lastScreensPainted() < 2.0) ++repaintedInPart;
-    ASSERT_TRUE(engine->screenshot(::testing::TempDir() + "/repainted_fresh.png"));
-    const std::vector<Uint32> fresh = screenPixels(*engine);
+    const std::string shot = ::testing::TempDir() + "/repainted_fresh.png";
+    ASSERT_TRUE(engine->screenshot(shot));
+    const std::vector<Uint32> fresh = savedPixels(shot);
     ASSERT_EQ(shown.size(), fresh.size());
     long differing = 0;
     for (std::size_t i = 0; i < shown.size(); ++i)
@@ -407,7 +428,7 @@ TEST_F(RenderTest, ClearPartsOfALargePictureAreLeftOutAndOpaquePicturesAreCopied
   stage().insert(image);
   const std::string full = ::testing::TempDir() + "/banded_full.png";
   ASSERT_TRUE(engine->screenshot(full));
-  const std::vector<Uint32> shown = screenPixels(*engine);
+  const std::vector<Uint32> shown = savedPixels(full);
   // At a third of its size the picture is cut only where cells meet whole screen pixels (every
   // third cell): one quad over the band, nothing for the clear rest.
   EXPECT_EQ(engine->buildDrawList().indices.size(), 6u);

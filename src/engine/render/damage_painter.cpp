@@ -216,6 +216,20 @@ DamagePainter::~DamagePainter() {
   if (picture_) SDL_DestroyTexture(picture_);
 }
 
+SDL_Surface* DamagePainter::paintableScreen(SDL_Renderer* renderer, SDL_Surface* screen,
+                                            const DrawList& list) const {
+  if (SDL_GetRenderTarget(renderer)) return nullptr;
+  if (!screen) {
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    // The very surface SDL's software renderer paints the window with.
+    screen = window ? SDL_GetWindowSurface(window) : nullptr;
+  }
+  if (!screen || screen->w != list.width || screen->h != list.height || screen->pitch % 4 != 0)
+    return nullptr;
+  const Uint32 format = screen->format->format;
+  return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888 ? screen : nullptr;
+}
+
 bool DamagePainter::ensurePicture(SDL_Renderer* renderer, int width, int height) {
   if (picture_ && width_ == width && height_ == height && streaming_ == software_) return true;
   if (picture_) SDL_DestroyTexture(picture_);
@@ -409,7 +423,8 @@ std::size_t DamagePainter::paintPixels(const DrawList& list, const PixelFrame& f
   return painted;
 }
 
-DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList& list) {
+DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList& list,
+                                         SDL_Surface* surface) {
   Cost cost;
   const double screen = static_cast<double>(list.width) * list.height;
   SDL_RendererInfo info;
@@ -418,11 +433,31 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
   if (generation_ != Texture::generation() || wasSoftware != software_) valid_ = false;
   void* framePixels = nullptr;
   int framePitch = 0;
-  bool painting =
-      list.width > 0 && list.height > 0 && ensurePicture(renderer, list.width, list.height);
+  // On SDL's software renderer the screen is a surface that keeps its pixels from one frame to
+  // the next: it is itself the kept frame, painted straight, with nothing to copy.
+  SDL_Surface* onScreen = software_ ? paintableScreen(renderer, surface, list) : nullptr;
+  if (onScreen != screen_ || (onScreen && onScreen->pixels != screenPixels_)) valid_ = false;
+  screen_ = onScreen;
+  screenPixels_ = onScreen ? onScreen->pixels : nullptr;
+  if (onScreen && picture_) {
+    SDL_DestroyTexture(picture_);
+    picture_ = nullptr;
+  }
+  bool painting = list.width > 0 && list.height > 0 &&
+                  (onScreen || ensurePicture(renderer, list.width, list.height));
+  bool screenLocked = false;
   if (painting && software_) {
     painting = lockPictures(list);
-    if (painting) painting = SDL_LockTexture(picture_, nullptr, &framePixels, &framePitch) == 0;
+    if (painting && onScreen) {
+      // Whatever SDL still holds queued lands before the painter paints over it.
+      SDL_RenderFlush(renderer);
+      painting = screenLocked = SDL_LockSurface(onScreen) == 0;
+      framePixels = onScreen->pixels;
+      framePitch = onScreen->pitch;
+      format_ = onScreen->format->format;
+    } else if (painting) {
+      painting = SDL_LockTexture(picture_, nullptr, &framePixels, &framePitch) == 0;
+    }
     if (!painting) {
       unlockPictures();
       if (!toldUnreadable_) {
@@ -480,7 +515,10 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
       }
       cost.drawCalls += paintPixels(list, frame, box, pixels);
     }
-    SDL_UnlockTexture(picture_);
+    if (screenLocked)
+      SDL_UnlockSurface(onScreen);
+    else
+      SDL_UnlockTexture(picture_);
     unlockPictures();
   } else {
     SDL_Texture* target = SDL_GetRenderTarget(renderer);
@@ -509,9 +547,12 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
     }
     SDL_SetRenderTarget(renderer, target);
   }
-  SDL_RenderCopy(renderer, picture_, nullptr, nullptr);
-  cost.drawCalls += 1;
-  cost.screens = pixels / screen + 1;
+  if (!onScreen) {
+    SDL_RenderCopy(renderer, picture_, nullptr, nullptr);
+    cost.drawCalls += 1;
+    pixels += screen;
+  }
+  cost.screens = pixels / screen;
   valid_ = true;
   generation_ = Texture::generation();
   std::swap(last_, pieces_);

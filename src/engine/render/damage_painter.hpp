@@ -7,8 +7,11 @@
 // painted by the same pieces in the same order as in the last frame, so it shows the same, and
 // every pixel shows what painting the whole list afresh shows.
 //
-// On SDL's software renderer the CPU painter (pixel_painter.hpp) paints the pieces, pixel for
-// pixel as SDL would, into the kept picture (a streaming texture, locked while it is painted),
+// On SDL's software renderer the screen is itself the kept frame: a surface (the window's, or
+// the one a windowless renderer paints on) that keeps its pixels from one frame to the next,
+// so the CPU painter (pixel_painter.hpp) paints the pieces, pixel for pixel as SDL would,
+// straight on it and nothing is copied. A screen of another format, or a renderer drawing into
+// a picture, gets a kept picture (a streaming texture, locked while it is painted),
 // reading each batch's picture where it is (every texture there is a streaming one, whose lock
 // lends its own pixels); it paints the same clipped or not, a stretched copy too. Should a
 // picture be one it cannot read, the frame is painted whole by SDL, straight on the screen. On
@@ -28,6 +31,7 @@
 #include "engine/render/pixel_painter.hpp"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace engine {
@@ -56,10 +60,11 @@ class DamagePainter {
 
   struct Cost {
     std::size_t drawCalls = 0;
-    double screens = 0;  // pixels painted, the copy to the screen included, per screen
+    double screens = 0;  // pixels painted, any copy to the screen included, per screen
   };
-  // Paints one frame of `list` on the screen.
-  Cost paint(SDL_Renderer* renderer, const DrawList& list);
+  // Paints one frame of `list` on the screen. On SDL's software renderer `surface` is the
+  // one it paints on, when it has no window (with one, the window's surface is).
+  Cost paint(SDL_Renderer* renderer, const DrawList& list, SDL_Surface* surface = nullptr);
   // The next frame is painted whole (the renderer's pictures were lost).
   void forget() { valid_ = false; }
   // The boxes the last paint repainted (the whole screen when it painted everything).
@@ -73,6 +78,9 @@ class DamagePainter {
     bool locked;
   };
   bool ensurePicture(SDL_Renderer* renderer, int width, int height);
+  // The screen's surface when the CPU painter can paint straight on it, else null.
+  SDL_Surface* paintableScreen(SDL_Renderer* renderer, SDL_Surface* screen,
+                               const DrawList& list) const;
   void findDamage(const DrawList& list);
   // Paints the pieces that touch `box` (all of them when null), in order; answers draw calls.
   std::size_t paintPieces(SDL_Renderer* renderer, const DrawList& list, const PixelBox* box,
@@ -85,6 +93,8 @@ class DamagePainter {
   void unlockPictures();
 
   SDL_Texture* picture_ = nullptr;
+  SDL_Surface* screen_ = nullptr;  // the screen last painted straight, and its pixels
+  void* screenPixels_ = nullptr;
   std::uint32_t format_ = 0;
   int width_ = 0, height_ = 0;
   bool valid_ = false;

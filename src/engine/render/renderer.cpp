@@ -153,8 +153,8 @@ void Renderer::draw(SDL_Renderer* renderer, const DrawList& list) {
   rasterise(renderer, list);
 }
 
-void Renderer::drawFrame(SDL_Renderer* renderer, const DrawList& list) {
-  const DamagePainter::Cost cost = painter_->paint(renderer, list);
+void Renderer::drawFrame(SDL_Renderer* renderer, const DrawList& list, SDL_Surface* screen) {
+  const DamagePainter::Cost cost = painter_->paint(renderer, list, screen);
   lastDrawCalls_ = cost.drawCalls;
   lastScreens_ = cost.screens;
 }

@@ -19,6 +19,7 @@
 #include "engine/render/draw_list.hpp"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -40,8 +41,9 @@ class Renderer {
   void build(const Node& root, const Affine& toPixels, double nowMs, DrawList& out);
   // Paints `list` onto the cleared screen.
   void draw(SDL_Renderer* renderer, const DrawList& list);
-  // Paints one frame of the running game, repainting only where it changed since the last.
-  void drawFrame(SDL_Renderer* renderer, const DrawList& list);
+  // Paints one frame of the running game, repainting only where it changed since the last;
+  // `screen` is the surface a windowless software renderer paints on.
+  void drawFrame(SDL_Renderer* renderer, const DrawList& list, SDL_Surface* screen = nullptr);
   // The next frame is painted whole: the renderer lost its pictures.
   void forgetLastFrame();
   // What the last drawFrame cost: draw calls made and pixels painted (screens).
