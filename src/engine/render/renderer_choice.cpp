@@ -6,6 +6,9 @@
 #include <array>
 #include <cctype>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #if defined(__unix__) && !defined(__EMSCRIPTEN__)
 #include <poll.h>
 #include <signal.h>
@@ -49,7 +52,29 @@ bool useSoftwareRenderer(RendererPreference preference,
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The page's WebGL renderer, asked of a canvas of its own: no window, context or canvas resizing
+// of SDL's for one question at the game's start. 0 without WebGL. (Not formatted: clang-format
+// would split JavaScript's `===`.)
+// clang-format off
+EM_JS(int, wombaloo_gl_renderer, (char* out, int size), {
+  const canvas = document.createElement("canvas");
+  const gl = canvas.getContext("webgl");
+  if (!gl) return 0;
+  stringToUTF8(String(gl.getParameter(gl.RENDERER)), out, size);
+  const lose = gl.getExtension("WEBGL_lose_context");
+  if (lose) lose.loseContext();
+  return 1;
+});
+// clang-format on
+#endif
+
 std::optional<std::string> probeInThisProcess() {
+#ifdef __EMSCRIPTEN__
+  char name[256] = {};
+  if (!wombaloo_gl_renderer(name, sizeof name)) return std::nullopt;
+  return std::string(name);
+#else
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::nullopt;
   SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   std::optional<std::string> name;
@@ -66,6 +91,7 @@ std::optional<std::string> probeInThisProcess() {
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return name;
+#endif
 }
 
 }  // namespace
