@@ -1,7 +1,10 @@
 // The resource folder, fetched in groups (scripts/web-resources packs them; GROUPS below is its
-// index). The first frame needs `opening`, fetched with the WebAssembly once the cover is on
-// screen; once the game has started, `title` and `menu` are fetched while the opening plays,
-// then every scene's group in the order of the main menu's slots, one at a time, so that after
+// index). The first frame needs `opening` (the word mark's background and the click), which the
+// page's head asks for, and the WebAssembly, asked for once the cover is on screen; the rest of
+// the word mark (`wordmark`, wanted by the end of its fade-in, 300 ms into the game) is asked for
+// as the last of the first frame's bytes come, so that it follows them without a pause and
+// without taking their place; once the game has started, `title` and `menu` are fetched while
+// the opening plays, then every scene's group in the order of the main menu's slots, one at a time, so that after
 // one visit the whole game plays without a network. A screen whose group has not arrived asks
 // for it (`want`): it is fetched at once, beside whatever else is on its way, and after a moment
 // a progress picture shows until it is here. Each group is kept in the service worker's cache.
@@ -145,17 +148,22 @@
     });
   }]);
 
-  // The first frame's big files (the WebAssembly and the opening's group) are fetched together,
-  // once the cover is on screen: a phone's network then carries the cover first, and nothing
-  // else competes with it. The WebAssembly is compiled as it
-  // arrives (as `application/wasm`, whatever the server said), so that it is ready when the
-  // child taps Play; it is kept for offline play.
+  // The first frame's big files, once the cover is on screen: the WebAssembly, and the opening's
+  // group, which the page's head asked for already (a preload, which this fetch takes up). The
+  // WebAssembly is asked for only now: Lighthouse counts a download asked for before the cover's
+  // paint into that paint. It is compiled as it arrives (as `application/wasm`, whatever the
+  // server said), so that it is ready when the child taps Play; it is kept for offline play.
   const firstFrameBytes = {wasm: [0, WASM_BYTES], opening: [0, groups.opening.bytes]};
+  // The word mark's group is asked for when this many of the first frame's bytes are still to
+  // come: about one round trip of a slow phone network (150 ms at 200 kB/s), so that its first
+  // bytes come just as the first frame's last ones have.
+  const WORDMARK_LEAD = 30000;
   function downloadProgress() {
     firstFrameBytes.opening[0] = state.opening ? state.opening.received : 0;
     const got = firstFrameBytes.wasm[0] + firstFrameBytes.opening[0];
     const total = firstFrameBytes.wasm[1] + firstFrameBytes.opening[1];
     if (Module.onDownloadProgress && total) Module.onDownloadProgress(got / total);
+    if (groups.wordmark && total - got <= WORDMARK_LEAD) fetchUntilHere("wordmark");
   }
   function counted(body) {
     if (!window.TransformStream) return body;
@@ -175,7 +183,10 @@
       return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(typed)
                                           : typed.arrayBuffer().then((b) => WebAssembly.compile(b));
     });
-    return {wasm, opening: fetchUntilHere("opening"), scriptHere: runtimeScript};
+    const opening = fetchUntilHere("opening");
+    // (Where the bytes are not counted, the word mark follows the first frame's files.)
+    Promise.all([wasm, opening]).then(() => groups.wordmark && fetchUntilHere("wordmark"), () => {});
+    return {wasm, opening, scriptHere: runtimeScript};
   }
 
   // The game's runtime script is small and comes first, from the page's head, while the page is
@@ -209,6 +220,11 @@
   });
   const firstFrame = coverShown.then(fetchFirstFrame);
   const wasmModule = firstFrame.then((f) => f.wasm);
+  // The runtime script runs as soon as it is here and the cover is on screen, while the
+  // WebAssembly still comes: what is left once that is here is only its instantiation.
+  Promise.all([coverShown, runtimeScript]).then(() => {
+    if (Module.onRuntimeScriptHere) Module.onRuntimeScriptHere();
+  });
 
   let compiled;
   const wasmCompiled = new Promise((resolve) => { compiled = resolve; });

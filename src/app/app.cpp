@@ -42,12 +42,16 @@ int framesPerSecondFor(const std::string& platformName, const std::string& platf
 }
 
 std::string resourceGroupOf(const std::string& scene) {
-  if (scene == "kivarn") return "opening";
+  if (scene == "kivarn") return "wordmark";
   if (scene == "splash") return "title";
   if (scene == "intro" || scene == "exitmenu" || scene == "celebration") return "menu";
   if (scene.rfind("puzzle", 0) == 0 && scene.size() == 7 && scene[6] >= '1' && scene[6] <= '7')
     return "escena" + scene.substr(6);
   return "escena" + std::to_string(nEscena);
+}
+
+std::string firstScreenGroupOf(const std::string& scene) {
+  return scene == "kivarn" ? "opening" : resourceGroupOf(scene);
 }
 
 App::App(LaunchOptions options) : options_(std::move(options)) {

@@ -33,11 +33,15 @@ struct LaunchOptions {
 int framesPerSecondFor(const std::string& platformName, const std::string& platformVersion);
 
 // The group of the resource folder that a screen reads (the browser fetches the folder in these
-// groups): "opening" for the maker's word mark, "title" for the title, "menu" for the main menu,
-// its options overlay and
-// the celebration, and a scene's folder ("escena" and nEscena) for a themed scene, its game menu,
-// tile puzzle, level selector and memory game.
+// groups): "wordmark" for the maker's word mark, "title" for the title, "menu" for the main menu,
+// its options overlay and the celebration, and a scene's folder ("escena" and nEscena) for a
+// themed scene, its game menu, tile puzzle, level selector and memory game.
 std::string resourceGroupOf(const std::string& scene);
+// The group that a screen's first frames draw from, when it is fewer files than the whole screen
+// shows: "opening" for the word mark's background and the click (the game's very first frame,
+// fetched with the WebAssembly), whose letters, sparkles and jingle follow in "wordmark" by the
+// end of the fade. For any other screen, its resourceGroupOf().
+std::string firstScreenGroupOf(const std::string& scene);
 
 class App {
  public:

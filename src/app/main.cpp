@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   try {
     game::App app(*options);
     // In the browser the resource folder arrives in groups: each screen waits for its own.
-    engine::web::fetchInGroups(app.engine(), game::resourceGroupOf);
+    engine::web::fetchInGroups(app.engine(), game::resourceGroupOf, game::firstScreenGroupOf);
     app.start();
     if (options->automation) {
       engine::Automation automation(app.engine(), [&app] { return app.globals(); });

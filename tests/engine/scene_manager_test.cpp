@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -387,4 +388,64 @@ TEST_F(ArrivalsTest, AnOverlayWaitsTooAndHidingItForgetsIt) {
   ASSERT_NE(scenes().overlay(), nullptr);
   EXPECT_TRUE(scenes().overlayModal());
   EXPECT_EQ(overlay->prepared, 1);
+}
+
+// A scene whose first screen needs fewer files than it shows (the word mark: its background
+// first, its letters and jingle a moment later): the change begins with those, and its end holds
+// the arrived screen, the scene's show(Did) waiting for the rest.
+struct FirstScreenTest : SceneManagerTest {
+  std::set<std::string> begun = {"a", "b"}, whole = {"a"};
+  std::vector<std::string> waits;
+  void SetUp() override {
+    SceneManagerTest::SetUp();
+    scenes().setArrivals({[this](const std::string& n) { return whole.count(n) > 0; },
+                          [this](const std::string& n) { waits.push_back(n); },
+                          [this](const std::string& n) { return begun.count(n) > 0; }});
+    scenes().gotoScene("a");
+    gLog.clear();
+  }
+};
+
+TEST_F(FirstScreenTest, TheFadeEndsOnTheArrivedScreenAndItsSecondPhaseWaitsForTheRest) {
+  for (const bool faded : {true, false}) {
+    SCOPED_TRACE(faded ? "with a fade" : "at once");
+    scenes().gotoScene("b", faded ? Transition::fade(300) : Transition{});
+    EXPECT_EQ(scenes().currentName(), "b");  // begun with its first screen's files
+    advance(1000);
+    EXPECT_TRUE(scenes().inTransition());
+    ASSERT_NE(b->view(), nullptr);
+    EXPECT_FLOAT_EQ(b->view()->alpha, 1);  // the arrived screen, fully shown, holds
+    ASSERT_NE(a->view(), nullptr);  // the scene it left, faded out, goes with the change's end
+    EXPECT_FLOAT_EQ(a->view()->alpha, 0);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"b.create", "a.hide1", "b.show1"}));
+    EXPECT_EQ(waits, (std::vector<std::string>{"b"}));  // told once, however long it takes
+
+    whole.insert("b");
+    frames(1);
+    EXPECT_FALSE(scenes().inTransition());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"b.create", "a.hide1", "b.show1", "a.hide2",
+                                              "a.destroy", "b.show2"}));
+    EXPECT_EQ(waits, (std::vector<std::string>{"b", ""}));
+    // Back to where it started, for the next round.
+    scenes().gotoScene("a");
+    whole.erase("b");
+    gLog.clear();
+    waits.clear();
+  }
+}
+
+TEST_F(FirstScreenTest, ASceneAskedForDuringTheHoldComesOnceTheHeldOneHasArrived) {
+  scenes().gotoScene("b", Transition::fade(300));
+  advance(400);
+  scenes().gotoScene("a", Transition::fade(300));
+  advance(1000);
+  EXPECT_EQ(scenes().currentName(), "b");
+  EXPECT_EQ(b->visits, 1);
+  whole.insert("b");
+  frames(1);
+  EXPECT_EQ(scenes().currentName(), "a");  // b's second phase ran, then the change to a began
+  EXPECT_NE(std::find(gLog.begin(), gLog.end(), "b.show2"), gLog.end());
+  advance(400);
+  EXPECT_FALSE(scenes().inTransition());
+  EXPECT_EQ(b->view(), nullptr);
 }

@@ -38,16 +38,19 @@ EM_JS(void, wombaloo_group_wanted, (const char* name), {
   if (groups) groups.want(UTF8ToString(name));
 });
 
-void fetchInGroups(Engine& engine, std::function<std::string(const std::string&)> groupOf) {
+void fetchInGroups(Engine& engine, GroupOf groupOf, GroupOf firstGroupOf) {
   engine.scenes().setArrivals({[groupOf](const std::string& scene) {
                                  return wombaloo_group_ready(groupOf(scene).c_str()) != 0;
                                },
                                [groupOf](const std::string& scene) {
                                  wombaloo_group_wanted(scene.empty() ? "" : groupOf(scene).c_str());
+                               },
+                               [firstGroupOf](const std::string& scene) {
+                                 return wombaloo_group_ready(firstGroupOf(scene).c_str()) != 0;
                                }});
 }
 #else
-void fetchInGroups(Engine&, std::function<std::string(const std::string&)>) {}
+void fetchInGroups(Engine&, GroupOf, GroupOf) {}
 #endif
 
 }  // namespace engine::web

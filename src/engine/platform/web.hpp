@@ -19,8 +19,12 @@ void exposeAutomation(Engine& engine, std::function<nlohmann::json()> globals);
 // In the browser the page fetches the resource folder in groups (web/loader.js): a scene is
 // ready once the group `groupOf(scene)` names, and every group that one needs, is in the file
 // system; a change to a scene that is not ready waits for it, and the page is asked to fetch its
-// group first and, after a moment, to show its progress. Natively every file is always here.
-void fetchInGroups(Engine& engine, std::function<std::string(const std::string&)> groupOf);
+// group first and, after a moment, to show its progress. A change may begin once the group
+// `firstGroupOf(scene)` names is in (the files the scene's first screen draws, when that group
+// is one that `groupOf(scene)` needs): its end then waits for the rest (SceneManager::Arrivals).
+// Natively every file is always here.
+using GroupOf = std::function<std::string(const std::string&)>;
+void fetchInGroups(Engine& engine, GroupOf groupOf, GroupOf firstGroupOf);
 
 }  // namespace web
 }  // namespace engine

@@ -25,6 +25,10 @@ bool SceneManager::here(const std::string& name) const {
   return !arrivals_.ready || arrivals_.ready(name);
 }
 
+bool SceneManager::canBegin(const std::string& name) const {
+  return arrivals_.begins ? arrivals_.begins(name) : here(name);
+}
+
 void SceneManager::setArrivals(Arrivals arrivals) {
   arrivals_ = std::move(arrivals);
 }
@@ -125,7 +129,7 @@ bool SceneManager::gotoScene(const std::string& name, Transition transition) {
               << currentName() << "\"\n";
     return false;
   }
-  if (!here(name)) {
+  if (!canBegin(name)) {
     startWaiting(name, false, false, transition);
     nextChange_.reset();
     return true;
@@ -157,7 +161,21 @@ void SceneManager::startChange(Scene* arriving, Transition transition) {
   arriving->show(ScenePhase::Will);
   change_ = Change{leaving, arriving, transition, engine_.now()};
   report(SceneReport::What::ChangeBegins, *arriving, animated ? transition.timeMs : 0);
-  if (!animated) finishChange();
+  if (!animated) finishChangeWhenHere();
+}
+
+void SceneManager::finishChangeWhenHere() {
+  if (!change_) return;
+  const std::string& name = change_->arriving->name();
+  if (!here(name)) {
+    // The arrived screen stays as the change left it until the rest of the files are here.
+    applyChange(1);
+    if (!holding_ && !pending_ && arrivals_.waiting) arrivals_.waiting(name);
+    holding_ = true;
+    return;
+  }
+  if (std::exchange(holding_, false) && !pending_ && arrivals_.waiting) arrivals_.waiting("");
+  finishChange();
 }
 
 void SceneManager::applyChange(double p) {
@@ -223,7 +241,7 @@ bool SceneManager::showOverlay(const std::string& name, bool modal, Transition t
     std::cerr << "wombaloo: there is no overlay named \"" << name << "\"\n";
     return false;
   }
-  if (!here(name)) {
+  if (!canBegin(name)) {
     startWaiting(name, true, modal, transition);
     nextOverlay_.reset();
     return true;
@@ -286,7 +304,7 @@ void SceneManager::finishOverlayFade() {
 
 void SceneManager::update(double now) {
   if (!unprepared_.empty()) prepareArrived();
-  if (pending_ && here(pending_->name)) {
+  if (pending_ && canBegin(pending_->name)) {
     const Pending p = *pending_;
     if (p.overlay) {
       showOverlay(p.name, p.modal, p.transition);
@@ -298,7 +316,7 @@ void SceneManager::update(double now) {
     const double t = change_->transition.timeMs;
     const double p = t > 0 ? (now - change_->start) / t : 1;
     if (p >= 1 - 1e-9) {
-      finishChange();
+      finishChangeWhenHere();
     } else {
       applyChange(std::max(0.0, p));
     }

@@ -88,11 +88,15 @@ class SceneManager {
     observer_ = std::move(observer);
   }
   // `ready(name)` answers whether the files of a scene are all here; `waiting(name)` is told
-  // which scene a change waits for, and "" when the wait is over. Without them (the native game)
-  // every file is always here.
+  // which scene a change waits for, and "" when the wait is over. `begins(name)`, when given,
+  // answers whether the files its view is built from are here, when its first screen needs fewer
+  // than it shows once it has arrived: a change to it then begins with those, and its end (the
+  // scene's `show(Did)`) holds on the arrived screen until the rest are here too (`waiting` is
+  // told of that wait as well). Without them (the native game) every file is always here.
   struct Arrivals {
     std::function<bool(const std::string&)> ready;
     std::function<void(const std::string&)> waiting;
+    std::function<bool(const std::string&)> begins;
   };
   void setArrivals(Arrivals arrivals);
   // The scene that a change waits for, or "".
@@ -129,6 +133,9 @@ class SceneManager {
   void startOverlay(Scene* overlay, bool modal, Transition transition);
   void report(SceneReport::What what, const Scene& scene, double fadeMs = 0);
   bool here(const std::string& name) const;
+  bool canBegin(const std::string& name) const;
+  // Ends the change under way, unless the arriving scene's files are not all here yet.
+  void finishChangeWhenHere();
   void prepareArrived();
   void startWaiting(const std::string& name, bool overlay, bool modal, Transition transition);
   void stopWaiting();
@@ -152,6 +159,7 @@ class SceneManager {
   };
   Arrivals arrivals_;
   std::optional<Pending> pending_;
+  bool holding_ = false;  // a change's end waits for the rest of its scene's files
   std::vector<Scene*> unprepared_;
 };
 
