@@ -1,12 +1,15 @@
 #include "app/app.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <iostream>
-#include <sstream>
+#include <limits>
+#include <optional>
 
 #include "app/globals.hpp"
 #include "app/resource_folder.hpp"
@@ -14,6 +17,7 @@
 #include "app/version.hpp"
 #include "engine/core/limits.hpp"
 #include "engine/core/random.hpp"
+#include "engine/core/say.hpp"
 #include "engine/display/rect.hpp"
 #include "engine/platform/executable.hpp"
 #include "scenes/scenes.hpp"
@@ -23,10 +27,38 @@ namespace game {
 
 namespace {
 
+// As a stream writes a double: six significant digits, %g's way.
 std::string formatNumber(double v) {
-  std::ostringstream out;
-  out << v;
-  return out.str();
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+// An int read as a stream reads one: spaces skipped, a sign, decimal digits; nullopt when there
+// are none or the number is out of range. `at` moves past what was read.
+std::optional<int> readInt(const char*& at) {
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(at, &end, 10);
+  if (end == at || errno == ERANGE || n < std::numeric_limits<int>::min() ||
+      n > std::numeric_limits<int>::max())
+    return std::nullopt;
+  at = end;
+  return static_cast<int>(n);
+}
+
+// "WxH" as `in >> w >> x >> h` read it, the whole text used.
+bool readSize(const std::string& text, int& w, int& h) {
+  const char* at = text.c_str();
+  const auto width = readInt(at);
+  if (!width) return false;
+  while (std::isspace(static_cast<unsigned char>(*at))) ++at;
+  if (*at++ != 'x') return false;
+  const auto height = readInt(at);
+  if (!height || *at != '\0') return false;
+  w = *width;
+  h = *height;
+  return true;
 }
 
 }  // namespace
@@ -249,7 +281,7 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
   bool resourcesGiven = false;
   o.engine.headless = false;
   auto fail = [&](const std::string& why) -> std::optional<LaunchOptions> {
-    std::cerr << "wombaloo: " << why << "\n" << kHelp;
+    engine::sayError("wombaloo: " + why + "\n" + kHelp);
     exitCode = 2;
     return std::nullopt;
   };
@@ -262,11 +294,11 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
     };
     std::string v;
     if (arg == "--help" || arg == "-h") {
-      std::cout << kHelp;
+      engine::sayOut(kHelp);
       exitCode = 0;
       return std::nullopt;
     } else if (arg == "--version") {
-      std::cout << "wombaloo " << kVersion << "\n";
+      engine::sayOut(std::string("wombaloo ") + kVersion + "\n");
       exitCode = 0;
       return std::nullopt;
     } else if (arg == "--headless") {
@@ -290,10 +322,8 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
       o.automation = true;
     } else if (arg == "--size") {
       int w = 0, h = 0;
-      char x = 0;
-      std::istringstream in(value(v) ? v : "");
       const int most = engine::limits::kMaxScreenSide;
-      if (!(in >> w >> x >> h) || x != 'x' || !in.eof() || w <= 0 || h <= 0)
+      if (!readSize(value(v) ? v : "", w, h) || w <= 0 || h <= 0)
         return fail("--size wants WxH, for example 1280x720");
       if (w > most || h > most)
         return fail("--size " + v + " is larger than the game can draw (at most " +
@@ -348,7 +378,7 @@ std::optional<LaunchOptions> parseCommandLine(int argc, char** argv, int& exitCo
     const auto candidates = resourceFolderCandidates(engine::executableFolder(argv[0]));
     const auto found = findResourceFolder(candidates);
     if (!found) {
-      std::cerr << "wombaloo: " << describeMissingResourceFolder(candidates) << "\n";
+      engine::sayError("wombaloo: " + describeMissingResourceFolder(candidates) + "\n");
       exitCode = 2;
       return std::nullopt;
     }

@@ -1,7 +1,8 @@
 #include "app/user_settings.hpp"
 
-#include <iostream>
 #include <nlohmann/json.hpp>
+
+#include "engine/core/say.hpp"
 
 namespace game {
 
@@ -56,12 +57,13 @@ UserSettings loadSettings(const engine::SettingsStore& store) {
   const auto text = store.read(why);
   if (!text) {
     if (!why.empty())
-      std::cerr << "wombaloo: settings " << store.where() << " " << why << "; using the defaults\n";
+      engine::sayError("wombaloo: settings " + store.where() + " " + why +
+                       "; using the defaults\n");
     return {};
   }
   auto parsed = parseSettings(*text, why);
   if (!parsed) {
-    std::cerr << "wombaloo: settings " << store.where() << " " << why << "; using the defaults\n";
+    engine::sayError("wombaloo: settings " + store.where() + " " + why + "; using the defaults\n");
     return {};
   }
   return *parsed;
@@ -74,7 +76,7 @@ void useSettingsStore(engine::SettingsStore store) {
 bool saveSettings() {
   std::string why;
   if (gStore.write(settingsText(settings), why)) return true;
-  std::cerr << "wombaloo: settings " << gStore.where() << " not kept: " << why << "\n";
+  engine::sayError("wombaloo: settings " + gStore.where() + " not kept: " + why + "\n");
   return false;
 }
 

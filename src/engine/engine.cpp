@@ -11,10 +11,10 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 #include <stdexcept>
 
 #include "engine/core/limits.hpp"
+#include "engine/core/say.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/resources/files.hpp"
 
@@ -80,7 +80,7 @@ Engine::Engine(EngineOptions options)
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
-    std::cerr << "wombaloo: SDL could not start: " << SDL_GetError() << "\n";
+    sayError(std::string("wombaloo: SDL could not start: ") + SDL_GetError() + "\n");
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   TTF_Init();
   device_.platformName = options_.platformName;
@@ -119,14 +119,15 @@ void Engine::createScreen() {
     offscreen_ = SDL_CreateRGBSurfaceWithFormat(0, metrics_.pixelWidth, metrics_.pixelHeight, 32,
                                                 SDL_PIXELFORMAT_ARGB8888);
     renderer_ = offscreen_ ? SDL_CreateSoftwareRenderer(offscreen_) : nullptr;
-    if (!renderer_) std::cerr << "wombaloo: no offscreen renderer: " << SDL_GetError() << "\n";
+    if (!renderer_)
+      sayError(std::string("wombaloo: no offscreen renderer: ") + SDL_GetError() + "\n");
     return;
   }
   // Asked before this process opens the display: the probe runs in a child of its own.
   std::optional<std::string> gl;
   if (options_.renderer == RendererPreference::Auto) gl = probeGlRenderer();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::cerr << "wombaloo: no display (" << SDL_GetError() << "); use --headless\n";
+    sayError(std::string("wombaloo: no display (") + SDL_GetError() + "); use --headless\n");
     throw std::runtime_error("no display");
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -155,11 +156,11 @@ void Engine::createWindowRenderer(const std::optional<std::string>& gl) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_) {
       if (options_.renderer == RendererPreference::Auto)
-        std::cerr << "wombaloo: painting with the software renderer ("
-                  << (gl ? "the display's GL, " + *gl + ", runs on the CPU" : "no GL") << ")\n";
+        sayError("wombaloo: painting with the software renderer (" +
+                 (gl ? "the display's GL, " + *gl + ", runs on the CPU" : "no GL") + ")\n");
       return;
     }
-    std::cerr << "wombaloo: no software renderer (" << SDL_GetError() << "); trying GL\n";
+    sayError(std::string("wombaloo: no software renderer (") + SDL_GetError() + "); trying GL\n");
   }
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -196,9 +197,9 @@ void Engine::print(const std::string& line) {
     if (console_.size() >= limits::kMaxConsoleLines)
       console_.erase(console_.begin(), console_.begin() + limits::kMaxConsoleLines / 2);
     console_.push_back(line);
-    std::cerr << line << "\n";
+    sayError(line + "\n");
   } else {
-    std::cout << line << std::endl;
+    sayOut(line + "\n");
   }
 }
 
@@ -302,7 +303,7 @@ void Engine::toggleFullscreen() {
   const bool on = fullscreen();
   if (on && options_.fullscreenLocked) return;
   if (SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-    std::cerr << "wombaloo: full screen could not change: " << SDL_GetError() << "\n";
+    sayError(std::string("wombaloo: full screen could not change: ") + SDL_GetError() + "\n");
   // Where the window has its new size at once; elsewhere its size-changed event follows.
   followWindowSize();
 #endif
@@ -401,7 +402,7 @@ void Engine::countFrame(double updateMs) {
                 "rasterise %.2f ms, present %.2f ms (CPU), %.1f draw calls, %.2f screens painted",
                 stats_.frames, stats_.updateMs / n, stats_.buildMs / n, stats_.rasteriseMs / n,
                 stats_.presentMs / n, stats_.drawCalls / n, stats_.screens / n);
-  std::cerr << line << std::endl;
+  sayError(std::string(line) + "\n");
   const double next = stats_.nextReport + 1000;
   stats_ = Stats{};
   stats_.nextReport = std::max(next, clock_.now() + 1);

@@ -2,12 +2,12 @@
 // and shuffled; the child drags tiles onto other cells, where they swap, until every tile is
 // home. Then the celebration, the picture's character comes to life in front of the picture's
 // second version and speaks, and the next picture follows at the same level.
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/globals.hpp"
+#include "engine/core/say.hpp"
 #include "engine/display/rect.hpp"
 #include "engine/engine.hpp"
 #include "engine/widgets/button.hpp"
@@ -133,7 +133,7 @@ class Mosaicos : public engine::Scene {
     const std::string file = pictureFile();
     if (!engine().resources().texture(file)) {
       // A puzzle without its picture cannot be played: go on to the next one, once round.
-      std::cerr << "wombaloo: mosaicos: no picture " << file << "; the next picture follows\n";
+      engine::sayError("wombaloo: mosaicos: no picture " + file + "; the next picture follows\n");
       if (++skipped_ < nPuzzles) comienzapuzzle();
       return;
     }
@@ -389,8 +389,8 @@ class Mosaicos : public engine::Scene {
       frameListener_ =
           engine().addFrameListener([this](double nowMs) { driver_.update(records_, nowMs); });
     } else {
-      std::cerr << "wombaloo: mosaicos: no figure for \"" << name
-                << "\"; the backdrop shows alone\n";
+      engine::sayError("wombaloo: mosaicos: no figure for \"" + name +
+                       "\"; the backdrop shows alone\n");
     }
     homeToFront();
 

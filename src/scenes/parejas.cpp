@@ -3,7 +3,6 @@
 // board brings the next, one memory level up, its grid growing to 18 cards; every fourth solved
 // board gets the celebration, the others a shower of sparkles.
 #include <algorithm>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +10,7 @@
 
 #include "app/globals.hpp"
 #include "engine/core/random.hpp"
+#include "engine/core/say.hpp"
 #include "engine/display/rect.hpp"
 #include "engine/engine.hpp"
 #include "engine/widgets/button.hpp"
@@ -163,7 +163,7 @@ class Parejas : public engine::Scene {
       if (!engine().resources().texture(file)) continue;
       return engine().newImage(view, file, card.x, card.y);
     }
-    std::cerr << "wombaloo: parejas: no card back picture; plain cards instead\n";
+    engine::sayError("wombaloo: parejas: no card back picture; plain cards instead\n");
     auto plain = std::make_shared<engine::Rect>(200, 236);
     plain->fill = engine::Color::rgb255(0, 74, 81);
     plain->x = card.x;

@@ -1,12 +1,12 @@
 #include "scenes/puzzle_scene.hpp"
 
 #include <cmath>
-#include <iostream>
 #include <string>
 #include <utility>
 
 #include "app/globals.hpp"
 #include "engine/core/random.hpp"
+#include "engine/core/say.hpp"
 #include "engine/display/circle.hpp"
 #include "engine/display/mesh.hpp"
 #include "engine/engine.hpp"
@@ -148,8 +148,8 @@ class PuzzleScene : public engine::Scene {
         variant_, records_);
     if (!record) {
       // Without its figure it cannot be placed: go on to the next one rather than stall.
-      std::cerr << "wombaloo: " << name() << ": no figure for \"" << c.name
-                << "\"; the next character comes instead\n";
+      engine::sayError("wombaloo: " + name() + ": no figure for \"" + c.name +
+                       "\"; the next character comes instead\n");
       setPending(after(3600, [this] { nuevacosa(); }));
       return;
     }

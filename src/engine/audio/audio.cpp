@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <set>
 #include <vector>
 
+#include "engine/core/say.hpp"
 #include "engine/resources/resources.hpp"
 
 #if WOMBALOO_STREAM_MP3
@@ -32,10 +32,12 @@ constexpr int kMusicChannels = 4;
 // shorter than that was cut off. Files without the tag are taken as they are.
 bool isCutOffMp3(const std::filesystem::path& file) {
   if (file.extension() != ".mp3") return false;
-  std::ifstream in(file, std::ios::binary);
   std::vector<unsigned char> head(4096);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  const auto got = static_cast<std::size_t>(in.gcount());
+  std::size_t got = 0;
+  if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
+    got = std::fread(head.data(), 1, head.size(), in);
+    std::fclose(in);
+  }
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (ec || got < 10) return true;
@@ -68,7 +70,8 @@ Audio::Audio(Resources& resources, Mode mode, std::function<double()> now)
     : resources_(resources), mode_(mode), now_(std::move(now)) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
       Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    std::cerr << "wombaloo: no sound device (" << SDL_GetError() << "); sounds are recorded only\n";
+    sayError(std::string("wombaloo: no sound device (") + SDL_GetError() +
+             "); sounds are recorded only\n");
     mode_ = Mode::Record;
     return;
   }

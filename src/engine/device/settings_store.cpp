@@ -4,10 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -103,10 +102,20 @@ std::optional<std::string> SettingsStore::read(std::string& why) const {
     why = "is not a file";
     return std::nullopt;
   }
-  std::ifstream in(file_, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
+  std::FILE* in = std::fopen(file_.c_str(), "rb");
+  if (!in) {
     why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+    text.append(buffer, got);
+  const bool failed = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  if (failed) {
+    why = std::string("cannot be read (") + std::strerror(error) + ")";
     return std::nullopt;
   }
   return text;
@@ -152,16 +161,16 @@ bool SettingsStore::write(const std::string& text, std::string& why) const {
   // Written beside the file, then renamed over it in one step.
   const fs::path temporary = target.string() + ".tmp" + std::to_string(::getpid());
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) {
       why = std::string("cannot write ") + temporary.string() + " (" + std::strerror(errno) + ")";
       return false;
     }
-    out << text;
-    out.flush();
-    if (!out) {
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+    std::fclose(out);
+    if (!written) {
       why = "cannot write " + temporary.string();
-      out.close();
       fs::remove(temporary, ec);
       return false;
     }

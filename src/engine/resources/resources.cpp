@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <unordered_map>
 
 #include "engine/core/limits.hpp"
+#include "engine/core/say.hpp"
 #include "engine/resources/files.hpp"
 #include "engine/resources/memory.hpp"
 
@@ -32,7 +32,7 @@ bool Resources::exists(const std::string& relative) const {
 
 void Resources::report(const std::string& relative, const std::string& what) {
   if (!reported_.insert(relative).second) return;
-  std::cerr << "wombaloo: " << path(relative).string() << ": " << what << "\n";
+  sayError("wombaloo: " + path(relative).string() + ": " + what + "\n");
 }
 
 TexturePtr Resources::texture(const std::string& relative) {

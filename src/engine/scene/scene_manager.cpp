@@ -1,9 +1,9 @@
 #include "engine/scene/scene_manager.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 
+#include "engine/core/say.hpp"
 #include "engine/engine.hpp"
 #include "engine/resources/memory.hpp"
 
@@ -125,8 +125,8 @@ void SceneManager::dropOverlayNow() {
 bool SceneManager::gotoScene(const std::string& name, Transition transition) {
   Scene* arriving = find(name);
   if (!arriving) {
-    std::cerr << "wombaloo: there is no scene named \"" << name << "\"; staying in \""
-              << currentName() << "\"\n";
+    sayError("wombaloo: there is no scene named \"" + name + "\"; staying in \"" + currentName() +
+             "\"\n");
     return false;
   }
   if (!canBegin(name)) {
@@ -238,7 +238,7 @@ void SceneManager::finishChange() {
 bool SceneManager::showOverlay(const std::string& name, bool modal, Transition transition) {
   Scene* o = find(name);
   if (!o) {
-    std::cerr << "wombaloo: there is no overlay named \"" << name << "\"\n";
+    sayError("wombaloo: there is no overlay named \"" + name + "\"\n");
     return false;
   }
   if (!canBegin(name)) {
