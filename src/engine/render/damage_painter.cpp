@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
+#include <string>
 
+#include "engine/core/say.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/texture.hpp"
 
@@ -461,8 +462,8 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
     if (!painting) {
       unlockPictures();
       if (!toldUnreadable_) {
-        std::cerr << "wombaloo: a picture cannot be read for painting (" << SDL_GetError()
-                  << "); frames are painted whole\n";
+        sayError(std::string("wombaloo: a picture cannot be read for painting (") + SDL_GetError() +
+                 "); frames are painted whole\n");
         toldUnreadable_ = true;
       }
     }
