@@ -548,11 +548,11 @@ step("the manifest makes it an app: full screen, landscape, with icons", async (
 const SLOW_4G = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8,
                  uploadThroughput: 750e3 / 8};
 // The aims: the first frame within 4 s, the main menu answering a tap within 12 s, at most 2 MB
-// before the first frame and 9 MB for the whole game. The first frame needs about 630 kB (the
-// WebAssembly 400 kB in Brotli, the opening's group 180 kB, the runtime script 41 kB, the page
-// and its loader 12 kB), 3.2 s at this speed, and came at 3.9 s here; the test holds it to 4.5 s,
-// so that a busy machine's slower start does not fail it, and prints the figure.
-const BUDGET = {firstFrameMs: 4500, menuAnswersMs: 12000, bytesBeforeFirstFrame: 2e6,
+// before the first frame and 9 MB for the whole game. The first frame needs about 520 kB (the
+// WebAssembly 380 kB in Brotli, the opening's group 92 kB, the runtime script 39 kB, the page
+// and its loader 13 kB), 2.6 s at this speed, and comes at about 3.4 s here. The test prints the
+// figures, and when each of the first frame's files was asked for and came.
+const BUDGET = {firstFrameMs: 4000, menuAnswersMs: 12000, bytesBeforeFirstFrame: 2e6,
                 bytesWholeGame: 9e6};
 
 step("on slow 4G: the first frame, the main menu answering a tap, and the bytes, within budget", async () => {
@@ -573,6 +573,23 @@ step("on slow 4G: the first frame, the main menu answering a tap, and the bytes,
     await cdp.send("Network.emulateNetworkConditions", SLOW_4G);
     let received = 0;
     cdp.on("Network.dataReceived", (e) => { received += e.encodedDataLength; });
+    // Each request: asked for, its first bytes, its last, in ms from the first request.
+    const requests = new Map();
+    let firstRequest = null;
+    const since = (t) => Math.round((t - firstRequest) * 1000);
+    cdp.on("Network.requestWillBeSent", (e) => {
+      if (firstRequest === null) firstRequest = e.timestamp;
+      if (!e.request.url.startsWith("data:"))
+        requests.set(e.requestId, {path: new URL(e.request.url).pathname, askedMs: since(e.timestamp)});
+    });
+    cdp.on("Network.responseReceived", (e) => {
+      const r = requests.get(e.requestId);
+      if (r) r.answeredMs = since(e.timestamp);
+    });
+    cdp.on("Network.loadingFinished", (e) => {
+      const r = requests.get(e.requestId);
+      if (r) Object.assign(r, {cameMs: since(e.timestamp), bytes: e.encodedDataLength});
+    });
     const firstSent = server.sent.length;
     const sentBytes = () => server.sent.slice(firstSent).reduce((n, r) => n + r.bytes, 0);
     // Progress every few seconds: a slow network is slow.
@@ -597,6 +614,7 @@ step("on slow 4G: the first frame, the main menu answering a tap, and the bytes,
         () => window.wombaloo({cmd: "state"}).frame >= 1 && performance.now(), null,
         {timeout: LOAD_MS, polling: 5})).jsonValue();
       const bytesBeforeFirstFrame = received;
+      const network = [...requests.values()].map((r) => ({...r}));
       await waitFor("the main menu", async () => {
         const s = await state();
         return s.scene === "intro" && !s.transition;
@@ -620,6 +638,10 @@ step("on slow 4G: the first frame, the main menu answering a tap, and the bytes,
       };
       timings.slow4g = figures;
       console.log(`# slow 4G (1.6 Mbit/s down, 150 ms): ${JSON.stringify(figures)}`);
+      // Up to the first frame (a file still coming then has no cameMs).
+      timings.slow4gFirstFrameFiles = network;
+      for (const r of network)
+        console.log(`# ${r.path}: asked ${r.askedMs} ms, answered ${r.answeredMs ?? "-"}, came ${r.cameMs ?? "-"} (${r.bytes ?? "-"} B)`);
       assert.ok(figures.firstFrameMs <= BUDGET.firstFrameMs, `the first frame within ${BUDGET.firstFrameMs} ms`);
       assert.ok(figures.menuAnswersAfterStartMs <= BUDGET.menuAnswersMs, `the main menu answers a tap within ${BUDGET.menuAnswersMs} ms of the start`);
       assert.ok(bytesBeforeFirstFrame <= BUDGET.bytesBeforeFirstFrame, "at most 2 MB before the first frame");
