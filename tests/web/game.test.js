@@ -548,7 +548,7 @@ step("the manifest makes it an app: full screen, landscape, with icons", async (
 const SLOW_4G = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8,
                  uploadThroughput: 750e3 / 8};
 // The aims: the first frame within 4 s, the main menu answering a tap within 12 s, at most 2 MB
-// before the first frame and 9 MB for the whole game. The first frame needs about 520 kB (the
+// before the first frame and 9 MB for the whole game. The first frame needs about 530 kB (the
 // WebAssembly 380 kB in Brotli, the opening's group 92 kB, the runtime script 39 kB, the page
 // and its loader 13 kB), 2.6 s at this speed, and comes at about 3.4 s here. The test prints the
 // figures, and when each of the first frame's files was asked for and came.
