@@ -152,19 +152,52 @@ const u32* pictureRow(const PixelPicture& p, int y) {
   return p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch;
 }
 
+// floor(n / den) kept exactly as the pixel moves a pixel right or left or a row down: the
+// triangle's rows are set up from the row above, dividing only now and then.
+struct Walker {
+  i64 q = 0, r = 0, den = 1;
+  i64 dq = 0, dr = 0;        // a pixel right
+  i64 downQ = 0, downR = 0;  // a row down
+  Walker() = default;
+  Walker(i64 across, i64 down, i64 d) : den(d) {
+    dq = floorDiv(across, d);
+    dr = across - dq * d;
+    downQ = floorDiv(down, d);
+    downR = down - downQ * d;
+  }
+  void at(i64 n) {
+    q = floorDiv(n, den);
+    r = n - q * den;
+  }
+  void right() {
+    q += dq;
+    r += dr;
+    if (r >= den) r -= den, ++q;
+  }
+  void left() {
+    q -= dq;
+    r -= dr;
+    if (r < 0) r += den, --q;
+  }
+  void down() {
+    q += downQ;
+    r += downR;
+    if (r >= den) r -= den, ++q;
+  }
+};
+
 // floor(n / den) and its remainder, stepped by a constant without dividing again; in 32 bits
 // when the denominator allows (every triangle on a screen), else in 64.
 template <typename T>
 struct Stepper {
   T q = 0, r = 0, dq = 0, dr = 0, den = 1;
   Stepper() = default;
-  Stepper(i64 n, i64 dn, i64 d) : den(static_cast<T>(d)) {
-    const i64 whole = floorDiv(n, d), step = floorDiv(dn, d);
-    q = static_cast<T>(whole);
-    r = static_cast<T>(n - whole * d);
-    dq = static_cast<T>(step);
-    dr = static_cast<T>(dn - step * d);
-  }
+  explicit Stepper(const Walker& w)
+      : q(static_cast<T>(w.q)),
+        r(static_cast<T>(w.r)),
+        dq(static_cast<T>(w.dq)),
+        dr(static_cast<T>(w.dr)),
+        den(static_cast<T>(w.den)) {}
   void step() {
     q += dq;
     r += dr;
@@ -179,20 +212,6 @@ int clampTo(T v, int hi) {
   return static_cast<int>(v < 0 ? 0 : (v > hi ? hi : v));
 }
 
-// Narrows [lo, hi) to the n >= 0 with a + n * step >= 0.
-void keepInside(i64 a, i64 step, i64& lo, i64& hi) {
-  if (step > 0) {
-    if (a < 0) lo = std::max(lo, (-a + step - 1) / step);
-  } else if (step < 0) {
-    if (a < 0)
-      hi = lo;
-    else
-      hi = std::min(hi, a / -step + 1);
-  } else if (a < 0) {
-    hi = lo;
-  }
-}
-
 struct Fixed {
   i64 x, y;
 };
@@ -204,6 +223,33 @@ i64 cross(const Fixed& a, const Fixed& b, i64 cx, i64 cy) {
 bool topLeft(const Fixed& a, const Fixed& b, bool clockwise) {
   if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
   return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+// Texels along a row whose every texel lies in the picture: the column stepped by its
+// quotient and remainder, the row as an offset stepped by whole rows. Held in locals, so that
+// they stay in registers.
+template <typename T>
+void gatherInside(u32* __restrict to, int run, const u32* __restrict pixels, u32 opaque, T dq, T dr,
+                  T rowStep, T rowDr, T den, T pitch, T& column, T& columnRest, T& offset,
+                  T& rowRest) {
+  T c = column, cr = columnRest, o = offset, rr = rowRest;
+  for (int i = 0; i < run; ++i) {
+    to[i] = pixels[o + c] | opaque;
+    c += dq;
+    cr += dr;
+    const bool nextColumn = cr >= den;
+    cr -= nextColumn ? den : 0;
+    c += nextColumn ? 1 : 0;
+    o += rowStep;
+    rr += rowDr;
+    const bool nextRow = rr >= den;
+    rr -= nextRow ? den : 0;
+    o += nextRow ? pitch : 0;
+  }
+  column = c;
+  columnRest = cr;
+  offset = o;
+  rowRest = rr;
 }
 
 // Interpolated numerators: the sum of w_k * value_k, over the area.
@@ -224,16 +270,16 @@ struct TriangleRows {
   int lastU, lastV;
   bool inside;  // every corner's texel lies in the picture
 
+  // From `at` (the texel's column and row, then the tint's channels) at its first pixel.
   template <typename T>
-  void span(u32* out, int count, const i64 w[3]) const {
+  void span(u32* out, int count, const Walker* at) const {
     Stepper<T> u, v, tint[4];
     if (picture) {
-      u = Stepper<T>(numerator(w, sx), numerator(stepX, sx), area);
-      v = Stepper<T>(numerator(w, sy), numerator(stepX, sy), area);
+      u = Stepper<T>(at[0]);
+      v = Stepper<T>(at[1]);
     }
     if (!uniform)
-      for (int ch = 0; ch < 4; ++ch)
-        tint[ch] = Stepper<T>(numerator(w, colors[ch]), numerator(stepX, colors[ch]), area);
+      for (int ch = 0; ch < 4; ++ch) tint[ch] = Stepper<T>(at[2 + ch]);
     // With every corner's texel inside the picture, so is every pixel's (a weighted mean of
     // them): the texel's place is then stepped as one offset, the row's part by whole rows.
     const T pitch = picture ? static_cast<T>(picture->pitch) : 0;
@@ -242,19 +288,8 @@ struct TriangleRows {
     auto gather = [&](u32* __restrict to, int run) {
       const u32* __restrict pixels = picture->pixels;
       if (inside) {
-        for (int i = 0; i < run; ++i) {
-          to[i] = pixels[offset + column] | opaque;
-          column += u.dq;
-          columnRest += u.dr;
-          const bool nextColumn = columnRest >= den;
-          columnRest -= nextColumn ? den : 0;
-          column += nextColumn ? 1 : 0;
-          offset += rowStep;
-          rowRest += v.dr;
-          const bool nextRow = rowRest >= den;
-          rowRest -= nextRow ? den : 0;
-          offset += nextRow ? pitch : 0;
-        }
+        gatherInside(to, run, pixels, opaque, u.dq, u.dr, rowStep, v.dr, den, pitch, column,
+                     columnRest, offset, rowRest);
       } else {
         for (int i = 0; i < run; ++i) {
           to[i] = pixels[clampTo(v.q, lastV) * static_cast<std::ptrdiff_t>(pitch) +
@@ -373,23 +408,78 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
       rows.inside =
           rows.inside && sx[k] >= 0 && sx[k] <= rows.lastU && sy[k] >= 0 && sy[k] <= rows.lastV;
   }
+  // Each row's first and last pixels inside, from each edge: the first column where it is
+  // met (an edge whose function grows along the row) or the last (one whose function falls),
+  // stepped down the rows as exact quotients.
+  enum class Side { Flat, First, Last };
+  Side side[3];
+  Walker bound[3];
+  i64 flat[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    const i64 a = rowStart[k] + bias[k];
+    if (stepX[k] > 0) {
+      side[k] = Side::First;
+      bound[k] = Walker(0, -stepY[k], stepX[k]);
+      bound[k].at(-a + stepX[k] - 1);
+    } else if (stepX[k] < 0) {
+      side[k] = Side::Last;
+      bound[k] = Walker(0, stepY[k], -stepX[k]);
+      bound[k].at(a);
+    } else {
+      side[k] = Side::Flat;
+      flat[k] = a;
+    }
+  }
+  // The texel's column and row, then the tint's channels, at the row's first pixel inside.
+  Walker at[6];
+  const i64* values[6] = {sx, sy, colors[0], colors[1], colors[2], colors[3]};
+  const int first = picture ? 0 : 2, last = uniform ? 2 : 6;
+  for (int i = first; i < last; ++i)
+    at[i] = Walker(numerator(stepX, values[i]), numerator(stepY, values[i]), area);
+  bool placed = false;  // whether `at` holds this row's values at column `column`
+  i64 column = 0;
   // 32-bit steppers hold any remainder below the area, and a step of one below it again.
   const bool small = area < (i64{1} << 30);
   const i64 columns = box.x1 - box.x0;
   for (int y = box.y0; y < box.y1; ++y) {
     i64 lo = 0, hi = columns;
-    for (int k = 0; k < 3; ++k) keepInside(rowStart[k] + bias[k], stepX[k], lo, hi);
+    for (int k = 0; k < 3; ++k) {
+      if (side[k] == Side::First) lo = std::max(lo, bound[k].q);
+      if (side[k] == Side::Last) hi = std::min(hi, bound[k].q + 1);
+      if (side[k] == Side::Flat && flat[k] < 0) hi = lo;
+    }
     if (lo < hi) {
-      const i64 w[3] = {rowStart[0] + lo * stepX[0], rowStart[1] + lo * stepX[1],
-                        rowStart[2] + lo * stepX[2]};
+      // From the row above by a few steps along the row, or afresh.
+      if (placed && lo - column <= 8 && column - lo <= 8) {
+        for (; column < lo; ++column)
+          for (int i = first; i < last; ++i) at[i].right();
+        for (; column > lo; --column)
+          for (int i = first; i < last; ++i) at[i].left();
+      } else {
+        const i64 w[3] = {rowStart[0] + lo * stepX[0], rowStart[1] + lo * stepX[1],
+                          rowStart[2] + lo * stepX[2]};
+        for (int i = first; i < last; ++i) at[i].at(numerator(w, values[i]));
+        column = lo;
+      }
+      placed = true;
       u32* out = frameRow(frame, y) + box.x0 + lo;
       const int count = static_cast<int>(hi - lo);
       if (small)
-        rows.span<std::int32_t>(out, count, w);
+        rows.span<std::int32_t>(out, count, at);
       else
-        rows.span<i64>(out, count, w);
+        rows.span<i64>(out, count, at);
+    } else {
+      placed = false;
     }
-    for (int k = 0; k < 3; ++k) rowStart[k] += stepY[k];
+    for (int k = 0; k < 3; ++k) {
+      rowStart[k] += stepY[k];
+      if (side[k] == Side::Flat)
+        flat[k] += stepY[k];
+      else
+        bound[k].down();
+    }
+    if (placed)
+      for (int i = first; i < last; ++i) at[i].down();
   }
 }
 
