@@ -124,7 +124,8 @@ Shape fan(float cx, float cy, float radius, int slices, Uint32 color, float u, f
 }
 
 // Paints `list` with the CPU painter, piece by piece, within `clip`.
-void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& clip) {
+void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& clip,
+                      engine::StretchCache* cache = nullptr) {
   std::vector<engine::Piece> pieces;
   engine::splitIntoPieces(list, pieces, false);
   const PixelFrame frame{static_cast<std::uint32_t*>(t.surface->pixels), kWidth, kHeight,
@@ -132,7 +133,7 @@ void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& cli
   for (const auto& p : pieces) {
     const auto& batch = list.batches[p.batch];
     engine::paintPiece(frame, clip, list, list.indices.data() + p.firstIndex, p.triangles,
-                       batch.texture ? &t.picture : nullptr, batch.blend);
+                       batch.texture ? &t.picture : nullptr, batch.blend, cache);
   }
 }
 
@@ -301,13 +302,15 @@ TEST(PixelPainterTest, PaintingInBoxesPaintsWhatPaintingWholePaints) {
   t.fillBackground();
   paintWithPainter(t, list, {0, 0, kWidth, kHeight});
   const std::vector<Uint32> whole = t.pixels();
-  // Boxes of uneven sizes that tile the frame, each painted with every piece clipped to it.
+  // Boxes of uneven sizes that tile the frame, each painted with every piece clipped to it,
+  // stretched pictures from pictures scaled once.
+  engine::StretchCache cache;
   t.fillBackground();
   const int columns[] = {0, 1, 14, 15, 47, 80, 81, 123, kWidth};
   const int rows[] = {0, 9, 10, 33, 64, 65, 101, kHeight};
   for (std::size_t j = 0; j + 1 < std::size(rows); ++j)
     for (std::size_t i = 0; i + 1 < std::size(columns); ++i)
-      paintWithPainter(t, list, {columns[i], rows[j], columns[i + 1], rows[j + 1]});
+      paintWithPainter(t, list, {columns[i], rows[j], columns[i + 1], rows[j + 1]}, &cache);
   const Difference d = compare(whole, t.pixels(), true);
   EXPECT_EQ(d.pixels, 0) << "worst by " << d.worst << ", first at " << d.firstX << "," << d.firstY;
 }

@@ -112,6 +112,7 @@ class DamagePainter {
   std::vector<Readable> readable_;
   std::vector<int> batchPicture_;  // for each batch, its picture in readable_ (-1: none)
   bool toldUnreadable_ = false;
+  StretchCache stretched_;
 };
 
 }  // namespace engine

@@ -38,6 +38,13 @@ int texel(float f, int size) {
 }
 
 i64 floorDiv(i64 n, i64 d) {  // d > 0
+  // In 32 bits where they fit, which divides several times faster: small triangles are set up
+  // with a dozen divisions.
+  if (n == static_cast<std::int32_t>(n) && d == static_cast<std::int32_t>(d)) {
+    const std::int32_t n32 = static_cast<std::int32_t>(n), d32 = static_cast<std::int32_t>(d);
+    const std::int32_t q = n32 / d32;
+    return (n32 % d32 != 0 && n32 < 0) ? q - 1 : q;
+  }
   const i64 q = n / d;
   return (n % d != 0 && n < 0) ? q - 1 : q;
 }
@@ -110,6 +117,28 @@ void mixRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
 #define WOMBALOO_WIDE_VECTORS
 #endif
 
+// Blending, a block of clear texels leaves the frame as it is and a block of opaque ones
+// (untinted) is copied: pictures are mostly one or the other, away from their edges.
+constexpr int kBlock = 16;
+
+template <Mix kMix>
+void blendRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    u32 any = 0, all = kAlpha;
+    for (int k = 0; k < kBlock; ++k) {
+      any |= src[i + k];
+      all &= src[i + k];
+    }
+    if ((any & kAlpha) == 0) continue;
+    if (kMix == Mix::Over && (all & kAlpha) == kAlpha)
+      std::memcpy(dst + i, src + i, kBlock * 4);
+    else
+      mixRun<kMix>(dst + i, src + i, kBlock, t);
+  }
+  mixRun<kMix>(dst + i, src + i, n - i, t);
+}
+
 WOMBALOO_WIDE_VECTORS void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 t) {
   switch (mix) {
     case Mix::Copy:
@@ -119,10 +148,10 @@ WOMBALOO_WIDE_VECTORS void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 
       mixRun<Mix::Tint>(dst, src, n, t);
       break;
     case Mix::Over:
-      mixRun<Mix::Over>(dst, src, n, t);
+      blendRun<Mix::Over>(dst, src, n, t);
       break;
     case Mix::TintOver:
-      mixRun<Mix::TintOver>(dst, src, n, t);
+      blendRun<Mix::TintOver>(dst, src, n, t);
       break;
   }
 }
@@ -160,7 +189,7 @@ struct Walker {
   i64 downQ = 0, downR = 0;  // a row down
   Walker() = default;
   Walker(i64 across, i64 down, i64 d) : den(d) {
-    dq = floorDiv(across, d);
+    dq = across == 0 ? 0 : floorDiv(across, d);
     dr = across - dq * d;
     downQ = floorDiv(down, d);
     downR = down - downQ * d;
@@ -529,16 +558,17 @@ void stretchTaps(int from, int to, int skip, int count, bool mirrored, std::vect
   }
 }
 
-// As the SSE2 path of SDL_SoftStretchLinear mixes four texels.
-inline u32 bilinear(u32 p00, u32 p01, u32 p10, u32 p11, u32 across, u32 down) {
-  const u32 up = 128 - down, left = 128 - across;
-  u32 out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const u32 l = u32{channel(p00, shift)} * up + u32{channel(p10, shift)} * down;
-    const u32 r = u32{channel(p01, shift)} * up + u32{channel(p11, shift)} * down;
-    out |= ((l * left + r * across) >> 14) << shift;
-  }
-  return out;
+// SDL's bilinear scaler (the SSE2 path of SDL_SoftStretchLinear) mixes two rows, then two
+// columns of that, each channel exactly as (left * (128 - f) + right * f) >> 14 in the end.
+// Here two channels go at once in the 32-bit halves of a 64-bit word (blue and red, green and
+// alpha): no product reaches the upper half.
+using u64 = std::uint64_t;
+inline u64 spread(u32 p) {
+  return (p & 0xFF) | (u64{(p >> 16) & 0xFF} << 32);
+}
+inline u32 gathered(u64 blueRed, u64 greenAlpha) {
+  return static_cast<u32>(((blueRed >> 14) & 0xFF) | (((blueRed >> 46) & 0xFF) << 16) |
+                          (((greenAlpha >> 14) & 0xFF) << 8) | (((greenAlpha >> 46) & 0xFF) << 24));
 }
 
 // Whether SDL's test for a copy's screen rectangle meeting the target passes.
@@ -549,11 +579,55 @@ bool meetsTarget(float x, float y, float w, float h, const PixelFrame& frame) {
   return x0 < x1 && y0 < y1;
 }
 
+// The region `region` of `part` of `picture` scaled to `w` by `h` (mirrored as asked), handed
+// on in runs: emit(row within the region, column within it, pixels, count).
+template <typename Emit>
+void stretch(const PixelPicture& picture, const PixelBox& part, int w, int h,
+             const PixelBox& region, bool flipX, bool flipY, Emit&& emit) {
+  const int sx = part.x0, sy = part.y0, sw = part.x1 - part.x0, sh = part.y1 - part.y0;
+  const int columns = region.x1 - region.x0, rows = region.y1 - region.y0;
+  const u32 opaque = picture.alpha ? 0 : kAlpha;
+  thread_local std::vector<Tap> across, down;
+  stretchTaps(sw, w, region.x0, columns, flipX, across);
+  stretchTaps(sh, h, region.y0, rows, flipY, down);
+  // The picture's columns the rows read, from the first pixel's taps to the last's.
+  const int from = std::min(across.front().first, across.back().first);
+  const int to = std::max(across.front().second, across.back().second);
+  thread_local std::vector<u64> mixedRow;  // a row of the picture, its two rows mixed
+  mixedRow.resize(2 * static_cast<std::size_t>(to - from + 1));
+  u32 run[kRun];
+  for (int r = 0; r < rows; ++r) {
+    const Tap& row = down[static_cast<std::size_t>(r)];
+    const u32* top = pictureRow(picture, sy + row.first) + sx;
+    const u32* bottom = pictureRow(picture, sy + row.second) + sx;
+    const u64 lower = static_cast<u64>(row.weight), upper = 128 - lower;
+    u64* mixed = mixedRow.data();
+    for (int c = from; c <= to; ++c) {
+      const u32 t = top[c], b = bottom[c];
+      mixed[2 * (c - from)] = spread(t) * upper + spread(b) * lower;
+      mixed[2 * (c - from) + 1] = spread(t >> 8) * upper + spread(b >> 8) * lower;
+    }
+    for (int n = 0; n < columns; n += kRun) {
+      const int count = std::min(kRun, columns - n);
+      const Tap* taps = across.data() + n;
+      for (int i = 0; i < count; ++i) {
+        const Tap& t = taps[i];
+        const u64* l = mixed + 2 * (t.first - from);
+        const u64* rt = mixed + 2 * (t.second - from);
+        const u64 right = static_cast<u64>(t.weight), left = 128 - right;
+        run[i] = gathered(l[0] * left + rt[0] * right, l[1] * left + rt[1] * right) | opaque;
+      }
+      emit(r, n, run, count);
+    }
+  }
+}
+
 // As SDL_SW_RenderGeometryRaw then SDL's copy of a rectangle: a part of the picture at its own
 // size, or stretched to the rectangle as a whole, mirrored when the corners say so, then tinted
 // and blended as the blitter for its flags mixes; with no picture to show, a blended fill.
 void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
-                    const int* index, const PixelPicture* picture, bool blend) {
+                    const int* index, const PixelPicture* picture, bool blend,
+                    StretchCache* cache) {
   // Its top-left and bottom-right corners, found in the second triangle as SDL finds them.
   const int k0 = index[3], k1 = index[4], k2 = index[5];
   const Vertex &v0 = list.vertices[k0], &v1 = list.vertices[k1], &v2 = list.vertices[k2];
@@ -619,12 +693,13 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
   const int columns = box.x1 - box.x0;
   u32 run[kRun];
 
-  if (sw == w && sh == h) {
+  // A picture at the rectangle's own size: rows `pitch` apart from `base`, mirrored as asked.
+  auto copy = [&](const u32* base, std::ptrdiff_t pitch, u32 orAlpha) {
     for (int y = box.y0; y < box.y1; ++y) {
       const int j = flipY ? h - 1 - (y - y0) : y - y0;
-      const u32* from = pictureRow(*picture, sy + j) + sx;
+      const u32* from = base + j * pitch;
       u32* out = frameRow(frame, y) + box.x0;
-      if (!flipX && !opaque) {
+      if (!flipX && !orAlpha) {
         mixRun(mix, out, from + (box.x0 - x0), columns, tint);
         continue;
       }
@@ -632,40 +707,64 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
         const int count = std::min(kRun, columns - n);
         for (int i = 0; i < count; ++i) {
           const int at = box.x0 - x0 + n + i;
-          run[i] = from[flipX ? w - 1 - at : at] | opaque;
+          run[i] = from[flipX ? w - 1 - at : at] | orAlpha;
         }
         mixRun(mix, out + n, run, count, tint);
       }
     }
+  };
+  if (sw == w && sh == h) {
+    copy(pictureRow(*picture, sy) + sx, picture->pitch, opaque);
     return;
   }
-
-  thread_local std::vector<Tap> across, down;
-  stretchTaps(sw, w, box.x0 - x0, columns, flipX, across);
-  stretchTaps(sh, h, box.y0 - y0, box.y1 - box.y0, flipY, down);
-  for (int y = box.y0; y < box.y1; ++y) {
-    const Tap& row = down[static_cast<std::size_t>(y - box.y0)];
-    const u32* top = pictureRow(*picture, sy + row.first) + sx;
-    const u32* bottom = pictureRow(*picture, sy + row.second) + sx;
-    u32* out = frameRow(frame, y) + box.x0;
-    for (int n = 0; n < columns; n += kRun) {
-      const int count = std::min(kRun, columns - n);
-      const Tap* taps = across.data() + n;
-      for (int i = 0; i < count; ++i) {
-        const Tap& t = taps[i];
-        run[i] = bilinear(top[t.first], top[t.second], bottom[t.first], bottom[t.second],
-                          static_cast<u32>(t.weight), static_cast<u32>(row.weight)) |
-                 opaque;
-      }
-      mixRun(mix, out + n, run, count, tint);
-    }
+  if (const u32* scaled =
+          cache ? cache->scaled(*picture, {sx, sy, sx + sw, sy + sh}, w, h) : nullptr) {
+    copy(scaled, w, 0);
+    return;
   }
+  stretch(*picture, {sx, sy, sx + sw, sy + sh}, w, h,
+          {box.x0 - x0, box.y0 - y0, box.x1 - x0, box.y1 - y0}, flipX, flipY,
+          [&](int row, int n, const u32* pixels, int count) {
+            mixRun(mix, frameRow(frame, box.y0 + row) + box.x0 + n, pixels, count, tint);
+          });
 }
 
 }  // namespace
 
+const u32* StretchCache::scaled(const PixelPicture& picture, const PixelBox& part, int width,
+                                int height) {
+  for (Entry& e : entries_)
+    if (e.source == picture.pixels && e.part.x0 == part.x0 && e.part.y0 == part.y0 &&
+        e.part.x1 == part.x1 && e.part.y1 == part.y1 && e.width == width && e.height == height) {
+      e.lastFrame = frame_;
+      return e.pixels.data();
+    }
+  const long size = static_cast<long>(width) * height;
+  if (size > kMostPixels) return nullptr;
+  while (pixels_ + size > 2 * kMostPixels) {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->lastFrame < frame_ && (oldest == entries_.end() || it->lastFrame < oldest->lastFrame))
+        oldest = it;
+    if (oldest == entries_.end()) return nullptr;  // all shown in this frame
+    pixels_ -= static_cast<long>(oldest->width) * oldest->height;
+    entries_.erase(oldest);
+  }
+  Entry e{picture.pixels, part, width, height, {}, frame_};
+  e.pixels.resize(static_cast<std::size_t>(size));
+  stretch(picture, part, width, height, {0, 0, width, height}, false, false,
+          [&](int row, int n, const u32* pixels, int count) {
+            std::memcpy(e.pixels.data() + static_cast<std::size_t>(row) * width + n, pixels,
+                        static_cast<std::size_t>(count) * 4);
+          });
+  pixels_ += size;
+  entries_.push_back(std::move(e));
+  return entries_.back().pixels.data();
+}
+
 void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
-                const int* index, int triangles, const PixelPicture* picture, bool blend) {
+                const int* index, int triangles, const PixelPicture* picture, bool blend,
+                StretchCache* cache) {
   if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
   if (picture && (!picture->pixels || picture->width <= 0 || picture->height <= 0))
     picture = nullptr;
@@ -673,7 +772,7 @@ void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& l
   for (int k = 0; k < 3 * triangles; ++k)
     if (index[k] < 0 || index[k] >= count) return;
   if (triangles == 2)
-    paintRectangle(frame, clip, list, index, picture, blend);
+    paintRectangle(frame, clip, list, index, picture, blend, cache);
   else
     paintTriangle(frame, clip, list, index, picture, blend);
 }
