@@ -11,11 +11,13 @@
 // the one a windowless renderer paints on) that keeps its pixels from one frame to the next,
 // so the CPU painter (pixel_painter.hpp) paints the pieces, pixel for pixel as SDL would,
 // straight on it and nothing is copied. A screen of another format, or a renderer drawing into
-// a picture, gets a kept picture (a streaming texture, locked while it is painted),
-// reading each batch's picture where it is (every texture there is a streaming one, whose lock
-// lends its own pixels); it paints the same clipped or not, a stretched copy too. Should a
-// picture be one it cannot read, the frame is painted whole by SDL, straight on the screen. On
-// a GPU SDL draws the pieces into the kept picture as a render target, clipped to each box.
+// a picture, gets a kept picture (a streaming texture, locked while it is painted). The
+// painter reads each batch's picture where it is (every texture there is a streaming one, whose
+// lock lends its own pixels) and paints the same clipped or not, a stretched copy too; a
+// stretched picture is scaled once to the size it is shown at and kept while it is shown
+// (StretchCache, at most a screen's worth). Should a picture be one it cannot read, the frame
+// is painted whole by SDL, straight on the screen. On a GPU SDL draws the pieces into the kept
+// picture as a render target, clipped to each box.
 //
 // The whole frame is painted on the first frame, when the screen's size or the textures change,
 // after forget() (the renderer lost its pictures), and when the damage is most of the screen.

@@ -741,7 +741,7 @@ const u32* StretchCache::scaled(const PixelPicture& picture, const PixelBox& par
     }
   const long size = static_cast<long>(width) * height;
   if (size > kMostPixels) return nullptr;
-  while (pixels_ + size > 2 * kMostPixels) {
+  while (pixels_ + size > kMostPixels) {
     auto oldest = entries_.end();
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
       if (it->lastFrame < frame_ && (oldest == entries_.end() || it->lastFrame < oldest->lastFrame))

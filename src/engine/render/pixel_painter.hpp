@@ -58,8 +58,9 @@ struct PixelPicture {
 
 // Stretched pictures scaled once to the size they are shown at (as SDL scales them, from the
 // whole rectangle) and kept while they are shown, so that a stretched rectangle costs a copy.
-// It holds at most two screens' worth: past that the least recently shown go, and a picture
-// that does not fit then is scaled where it is painted, as is one larger than a screen.
+// It holds at most a screen's worth (the game's memory is to stay under 60 MiB): past that the
+// least recently shown go, and a picture that does not fit then is scaled where it is painted,
+// as is one larger than a screen.
 class StretchCache {
  public:
   static constexpr long kMostPixels = 1280L * 720;
