@@ -380,6 +380,33 @@ TEST(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture) 
     }
   EXPECT_EQ(borderChanged, 0) << "pixels written outside the frame";
   EXPECT_EQ(outside, 0) << "pixels read from outside the picture";
+  // The damage painter's boxes of the same pieces are held far off the screen, never wrapped.
+  list.batches.push_back({nullptr, 0, static_cast<int>(list.indices.size()), true});
+  for (bool wholePixels : {false, true}) {
+    std::vector<engine::Piece> pieces;
+    engine::splitIntoPieces(list, pieces, wholePixels);
+    for (const auto& p : pieces)
+      for (int edge : {p.box.x0, p.box.y0, p.box.x1, p.box.y1})
+        ASSERT_TRUE(edge >= -(1 << 20) && edge <= (1 << 20) + 1) << "a box edge at " << edge;
+  }
+}
+
+TEST(PixelPainterTest, AScaledPictureIsLetGoOnceNoFrameAsksForIt) {
+  std::vector<Uint32> pixels(4 * 4, 0xFF336699u);
+  const PixelPicture picture{pixels.data(), 4, 4, 4, true};
+  engine::StretchCache cache;
+  const PixelBox whole{0, 0, 4, 4}, half{0, 0, 2, 2};
+  ASSERT_NE(cache.scaled(picture, whole, 16, 16), nullptr);
+  ASSERT_NE(cache.scaled(picture, half, 8, 8), nullptr);
+  EXPECT_EQ(cache.pixelsHeld(), 16 * 16 + 8 * 8);
+  // The half is asked for in every frame, the whole no more: after two seconds only it stays.
+  for (long frame = 0; frame <= engine::StretchCache::kUnusedFrames + 1; ++frame) {
+    cache.nextFrame();
+    cache.scaled(picture, half, 8, 8);
+  }
+  EXPECT_EQ(cache.pixelsHeld(), 8 * 8);
+  for (long frame = 0; frame <= engine::StretchCache::kUnusedFrames + 1; ++frame) cache.nextFrame();
+  EXPECT_EQ(cache.pixelsHeld(), 0);
 }
 
 }  // namespace

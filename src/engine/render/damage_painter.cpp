@@ -123,6 +123,16 @@ std::uint64_t keyOf(const DrawList& list, const DrawBatch& batch, const int* ind
   return h.h;
 }
 
+// A coordinate in whole pixels, held far beyond any screen so that the cast is defined for
+// any float (infinite and NaN ones too: NaN goes to the far left, where nothing is painted);
+// within that range, cut towards zero as SDL cuts.
+int wholePixel(float f) {
+  constexpr float kFar = 1 << 20;
+  if (!(f > -kFar)) return -static_cast<int>(kFar);
+  if (!(f < kFar)) return static_cast<int>(kFar);
+  return static_cast<int>(f);
+}
+
 // What SDL's software renderer paints from: whole pixels on the screen and in the texture.
 // Pieces that move by less than a pixel often paint the same.
 std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int* index,
@@ -133,11 +143,11 @@ std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int
   if (triangles == 1) {
     for (int k = 0; k < 3; ++k) {
       const Vertex& v = corner(list, index, k);
-      h.mix(static_cast<int>(v.x));
-      h.mix(static_cast<int>(v.y));
+      h.mix(wholePixel(v.x));
+      h.mix(wholePixel(v.y));
       h.mix(colorOf(v));
-      h.mix(static_cast<int>(v.u * textureWidth));
-      h.mix(static_cast<int>(v.v * textureHeight));
+      h.mix(wholePixel(v.u * textureWidth));
+      h.mix(wholePixel(v.v * textureHeight));
     }
     return h.h;
   }
@@ -149,13 +159,13 @@ std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int
     if (v.x <= a->x && v.y <= a->y) a = &v;
     if (v.x >= b->x && v.y >= b->y) b = &v;
   }
-  const int sx = static_cast<int>(a->u * textureWidth), sy = static_cast<int>(a->v * textureHeight);
-  const int sw = static_cast<int>(b->u * textureWidth - sx);
-  const int sh = static_cast<int>(b->v * textureHeight - sy);
+  const int sx = wholePixel(a->u * textureWidth), sy = wholePixel(a->v * textureHeight);
+  const int sw = wholePixel(b->u * textureWidth - sx);
+  const int sh = wholePixel(b->v * textureHeight - sy);
   // A mirrored copy is placed otherwise: known by its corners as they are.
   if (sw < 0 || sh < 0) return keyOf(list, batch, index, triangles);
-  for (int v : {static_cast<int>(a->x), static_cast<int>(a->y), static_cast<int>(b->x - a->x),
-                static_cast<int>(b->y - a->y), sx, sy, sw, sh, colorOf(*a)})
+  for (int v : {wholePixel(a->x), wholePixel(a->y), wholePixel(b->x - a->x),
+                wholePixel(b->y - a->y), sx, sy, sw, sh, colorOf(*a)})
     h.mix(v);
   return h.h;
 }
@@ -174,8 +184,8 @@ Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triang
     p.pixels += triangleArea(list, index + 3 * t);
   }
   // The rasteriser cuts corners to whole pixels and paints the last pixel they touch.
-  p.box = {static_cast<int>(std::floor(screen.x0)), static_cast<int>(std::floor(screen.y0)),
-           static_cast<int>(std::ceil(screen.x1)) + 1, static_cast<int>(std::ceil(screen.y1)) + 1};
+  p.box = {wholePixel(std::floor(screen.x0)), wholePixel(std::floor(screen.y0)),
+           wholePixel(std::ceil(screen.x1)) + 1, wholePixel(std::ceil(screen.y1)) + 1};
   p.key = wholePixels ? pixelKeyOf(list, batch, index, triangles, textureWidth, textureHeight)
                       : keyOf(list, batch, index, triangles);
   return p;

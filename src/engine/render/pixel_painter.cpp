@@ -731,6 +731,15 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
 
 }  // namespace
 
+void StretchCache::nextFrame() {
+  ++frame_;
+  std::erase_if(entries_, [&](const Entry& e) {
+    const bool unused = e.lastFrame + kUnusedFrames < frame_;
+    if (unused) pixels_ -= static_cast<long>(e.width) * e.height;
+    return unused;
+  });
+}
+
 const u32* StretchCache::scaled(const PixelPicture& picture, const PixelBox& part, int width,
                                 int height) {
   for (Entry& e : entries_)

@@ -64,12 +64,17 @@ struct PixelPicture {
 class StretchCache {
  public:
   static constexpr long kMostPixels = 1280L * 720;
+  // Frames (two seconds) a scaled picture is kept without being asked for.
+  static constexpr long kUnusedFrames = 120;
   // `part` of `picture` scaled to `width` by `height`, rows `width` apart; null when it does not
   // fit.
   const std::uint32_t* scaled(const PixelPicture& picture, const PixelBox& part, int width,
                               int height);
-  // A new frame: what the last one asked for is the most recently shown.
-  void nextFrame() { ++frame_; }
+  // A new frame: what the last one asked for is the most recently shown, and what no frame
+  // has asked for in a while (a picture gone with its scene) is let go.
+  void nextFrame();
+  // Pixels held in scaled pictures.
+  long pixelsHeld() const { return pixels_; }
   // The pictures' pixels may have gone or moved.
   void clear() {
     entries_.clear();
