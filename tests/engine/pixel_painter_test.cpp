@@ -124,8 +124,7 @@ Shape fan(float cx, float cy, float radius, int slices, Uint32 color, float u, f
 }
 
 // Paints `list` with the CPU painter, piece by piece, within `clip`.
-void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& clip,
-                      engine::StretchCache* cache = nullptr) {
+void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& clip) {
   std::vector<engine::Piece> pieces;
   engine::splitIntoPieces(list, pieces, false);
   const PixelFrame frame{static_cast<std::uint32_t*>(t.surface->pixels), kWidth, kHeight,
@@ -133,7 +132,7 @@ void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& cli
   for (const auto& p : pieces) {
     const auto& batch = list.batches[p.batch];
     engine::paintPiece(frame, clip, list, list.indices.data() + p.firstIndex, p.triangles,
-                       batch.texture ? &t.picture : nullptr, batch.blend, cache);
+                       batch.texture ? &t.picture : nullptr, batch.blend);
   }
 }
 
@@ -303,14 +302,13 @@ TEST(PixelPainterTest, PaintingInBoxesPaintsWhatPaintingWholePaints) {
   paintWithPainter(t, list, {0, 0, kWidth, kHeight});
   const std::vector<Uint32> whole = t.pixels();
   // Boxes of uneven sizes that tile the frame, each painted with every piece clipped to it,
-  // stretched pictures from pictures scaled once.
-  engine::StretchCache cache;
+  // stretched pictures scaled within each box.
   t.fillBackground();
   const int columns[] = {0, 1, 14, 15, 47, 80, 81, 123, kWidth};
   const int rows[] = {0, 9, 10, 33, 64, 65, 101, kHeight};
   for (std::size_t j = 0; j + 1 < std::size(rows); ++j)
     for (std::size_t i = 0; i + 1 < std::size(columns); ++i)
-      paintWithPainter(t, list, {columns[i], rows[j], columns[i + 1], rows[j + 1]}, &cache);
+      paintWithPainter(t, list, {columns[i], rows[j], columns[i + 1], rows[j + 1]});
   const Difference d = compare(whole, t.pixels(), true);
   EXPECT_EQ(d.pixels, 0) << "worst by " << d.worst << ", first at " << d.firstX << "," << d.firstY;
 }
@@ -389,24 +387,6 @@ TEST(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture) 
       for (int edge : {p.box.x0, p.box.y0, p.box.x1, p.box.y1})
         ASSERT_TRUE(edge >= -(1 << 20) && edge <= (1 << 20) + 1) << "a box edge at " << edge;
   }
-}
-
-TEST(PixelPainterTest, AScaledPictureIsLetGoOnceNoFrameAsksForIt) {
-  std::vector<Uint32> pixels(4 * 4, 0xFF336699u);
-  const PixelPicture picture{pixels.data(), 4, 4, 4, true};
-  engine::StretchCache cache;
-  const PixelBox whole{0, 0, 4, 4}, half{0, 0, 2, 2};
-  ASSERT_NE(cache.scaled(picture, whole, 16, 16), nullptr);
-  ASSERT_NE(cache.scaled(picture, half, 8, 8), nullptr);
-  EXPECT_EQ(cache.pixelsHeld(), 16 * 16 + 8 * 8);
-  // The half is asked for in every frame, the whole no more: after two seconds only it stays.
-  for (long frame = 0; frame <= engine::StretchCache::kUnusedFrames + 1; ++frame) {
-    cache.nextFrame();
-    cache.scaled(picture, half, 8, 8);
-  }
-  EXPECT_EQ(cache.pixelsHeld(), 8 * 8);
-  for (long frame = 0; frame <= engine::StretchCache::kUnusedFrames + 1; ++frame) cache.nextFrame();
-  EXPECT_EQ(cache.pixelsHeld(), 0);
 }
 
 }  // namespace

@@ -427,8 +427,7 @@ std::size_t DamagePainter::paintPixels(const DrawList& list, const PixelFrame& f
     if (!p.box.intersects(box)) continue;
     const int picture = batchPicture_[p.batch];
     paintPiece(frame, box, list, list.indices.data() + p.firstIndex, p.triangles,
-               picture < 0 ? nullptr : &readable_[picture].picture, list.batches[p.batch].blend,
-               &stretched_);
+               picture < 0 ? nullptr : &readable_[picture].picture, list.batches[p.batch].blend);
     pixels += pixelsWithin(p, box);
     ++painted;
   }
@@ -442,11 +441,7 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
   SDL_RendererInfo info;
   const bool wasSoftware = software_;
   software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-  if (generation_ != Texture::generation() || wasSoftware != software_) {
-    valid_ = false;
-    stretched_.clear();
-  }
-  stretched_.nextFrame();
+  if (generation_ != Texture::generation() || wasSoftware != software_) valid_ = false;
   void* framePixels = nullptr;
   int framePitch = 0;
   // On SDL's software renderer the screen is a surface that keeps its pixels from one frame to

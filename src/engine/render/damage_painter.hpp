@@ -13,9 +13,10 @@
 // straight on it and nothing is copied. A screen of another format, or a renderer drawing into
 // a picture, gets a kept picture (a streaming texture, locked while it is painted). The
 // painter reads each batch's picture where it is (every texture there is a streaming one, whose
-// lock lends its own pixels) and paints the same clipped or not, a stretched copy too; a
-// stretched picture is scaled once to the size it is shown at and kept while it is shown
-// (StretchCache, at most a screen's worth). Should a picture be one it cannot read, the frame
+// lock lends its own pixels) and paints the same clipped or not, a stretched copy too: it is
+// scaled where it is painted, from the whole rectangle, and no scaled copy is kept (one of a
+// widened background is a screen's worth of memory, for little time saved). Should a picture
+// be one it cannot read, the frame
 // is painted whole by SDL, straight on the screen. On a GPU SDL draws the pieces into the kept
 // picture as a render target, clipped to each box.
 //
@@ -114,7 +115,6 @@ class DamagePainter {
   std::vector<Readable> readable_;
   std::vector<int> batchPicture_;  // for each batch, its picture in readable_ (-1: none)
   bool toldUnreadable_ = false;
-  StretchCache stretched_;
 };
 
 }  // namespace engine

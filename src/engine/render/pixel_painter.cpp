@@ -626,8 +626,7 @@ void stretch(const PixelPicture& picture, const PixelBox& part, int w, int h,
 // size, or stretched to the rectangle as a whole, mirrored when the corners say so, then tinted
 // and blended as the blitter for its flags mixes; with no picture to show, a blended fill.
 void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
-                    const int* index, const PixelPicture* picture, bool blend,
-                    StretchCache* cache) {
+                    const int* index, const PixelPicture* picture, bool blend) {
   // Its top-left and bottom-right corners, found in the second triangle as SDL finds them.
   const int k0 = index[3], k1 = index[4], k2 = index[5];
   const Vertex &v0 = list.vertices[k0], &v1 = list.vertices[k1], &v2 = list.vertices[k2];
@@ -717,11 +716,6 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
     copy(pictureRow(*picture, sy) + sx, picture->pitch, opaque);
     return;
   }
-  if (const u32* scaled =
-          cache ? cache->scaled(*picture, {sx, sy, sx + sw, sy + sh}, w, h) : nullptr) {
-    copy(scaled, w, 0);
-    return;
-  }
   stretch(*picture, {sx, sy, sx + sw, sy + sh}, w, h,
           {box.x0 - x0, box.y0 - y0, box.x1 - x0, box.y1 - y0}, flipX, flipY,
           [&](int row, int n, const u32* pixels, int count) {
@@ -731,49 +725,8 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
 
 }  // namespace
 
-void StretchCache::nextFrame() {
-  ++frame_;
-  std::erase_if(entries_, [&](const Entry& e) {
-    const bool unused = e.lastFrame + kUnusedFrames < frame_;
-    if (unused) pixels_ -= static_cast<long>(e.width) * e.height;
-    return unused;
-  });
-}
-
-const u32* StretchCache::scaled(const PixelPicture& picture, const PixelBox& part, int width,
-                                int height) {
-  for (Entry& e : entries_)
-    if (e.source == picture.pixels && e.part.x0 == part.x0 && e.part.y0 == part.y0 &&
-        e.part.x1 == part.x1 && e.part.y1 == part.y1 && e.width == width && e.height == height) {
-      e.lastFrame = frame_;
-      return e.pixels.data();
-    }
-  const long size = static_cast<long>(width) * height;
-  if (size > kMostPixels) return nullptr;
-  while (pixels_ + size > kMostPixels) {
-    auto oldest = entries_.end();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->lastFrame < frame_ && (oldest == entries_.end() || it->lastFrame < oldest->lastFrame))
-        oldest = it;
-    if (oldest == entries_.end()) return nullptr;  // all shown in this frame
-    pixels_ -= static_cast<long>(oldest->width) * oldest->height;
-    entries_.erase(oldest);
-  }
-  Entry e{picture.pixels, part, width, height, {}, frame_};
-  e.pixels.resize(static_cast<std::size_t>(size));
-  stretch(picture, part, width, height, {0, 0, width, height}, false, false,
-          [&](int row, int n, const u32* pixels, int count) {
-            std::memcpy(e.pixels.data() + static_cast<std::size_t>(row) * width + n, pixels,
-                        static_cast<std::size_t>(count) * 4);
-          });
-  pixels_ += size;
-  entries_.push_back(std::move(e));
-  return entries_.back().pixels.data();
-}
-
 void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
-                const int* index, int triangles, const PixelPicture* picture, bool blend,
-                StretchCache* cache) {
+                const int* index, int triangles, const PixelPicture* picture, bool blend) {
   if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
   if (picture && (!picture->pixels || picture->width <= 0 || picture->height <= 0))
     picture = nullptr;
@@ -781,7 +734,7 @@ void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& l
   for (int k = 0; k < 3 * triangles; ++k)
     if (index[k] < 0 || index[k] >= count) return;
   if (triangles == 2)
-    paintRectangle(frame, clip, list, index, picture, blend, cache);
+    paintRectangle(frame, clip, list, index, picture, blend);
   else
     paintTriangle(frame, clip, list, index, picture, blend);
 }

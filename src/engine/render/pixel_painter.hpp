@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "engine/render/draw_list.hpp"
 
@@ -56,48 +55,10 @@ struct PixelPicture {
   bool alpha = true;  // false: the top byte means nothing, every pixel is opaque
 };
 
-// Stretched pictures scaled once to the size they are shown at (as SDL scales them, from the
-// whole rectangle) and kept while they are shown, so that a stretched rectangle costs a copy.
-// It holds at most a screen's worth (the game's memory is to stay under 60 MiB): past that the
-// least recently shown go, and a picture that does not fit then is scaled where it is painted,
-// as is one larger than a screen.
-class StretchCache {
- public:
-  static constexpr long kMostPixels = 1280L * 720;
-  // Frames (two seconds) a scaled picture is kept without being asked for.
-  static constexpr long kUnusedFrames = 120;
-  // `part` of `picture` scaled to `width` by `height`, rows `width` apart; null when it does not
-  // fit.
-  const std::uint32_t* scaled(const PixelPicture& picture, const PixelBox& part, int width,
-                              int height);
-  // A new frame: what the last one asked for is the most recently shown, and what no frame
-  // has asked for in a while (a picture gone with its scene) is let go.
-  void nextFrame();
-  // Pixels held in scaled pictures.
-  long pixelsHeld() const { return pixels_; }
-  // The pictures' pixels may have gone or moved.
-  void clear() {
-    entries_.clear();
-    pixels_ = 0;
-  }
-
- private:
-  struct Entry {
-    const std::uint32_t* source;
-    PixelBox part;
-    int width, height;
-    std::vector<std::uint32_t> pixels;
-    long lastFrame;
-  };
-  std::vector<Entry> entries_;
-  long pixels_ = 0, frame_ = 0;
-};
-
 // Paints one piece: `triangles` (1, or 2 for a pair SDL paints as a rectangle) triangles of
 // `list` from `index` on, drawn from `picture` (null: plain colour), blended or copied, into
-// `frame`, only inside `clip`; a stretched copy from `cache`'s scaled picture when one is given.
+// `frame`, only inside `clip`.
 void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
-                const int* index, int triangles, const PixelPicture* picture, bool blend,
-                StretchCache* cache = nullptr);
+                const int* index, int triangles, const PixelPicture* picture, bool blend);
 
 }  // namespace engine
