@@ -1,10 +1,13 @@
 // Nanoseconds a pixel: SDL's software renderer and the CPU painter that stands in for it,
 // painting the same pieces into a 1280x720 frame: a large blended, tinted triangle (what a
 // turned or bulging picture is made of), a full-screen picture drawn as a gently bulging mesh
-// of small opaque triangles, and a picture blended at its own size.
+// of small opaque triangles, and a picture blended at its own size. Then the CPU painter alone
+// on what the sea paints each frame, piece by piece into a handful of damaged boxes: a
+// magnified sea floor and the water as bulging meshes, and swaying weed of small triangles.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/render/damage_painter.hpp"
@@ -123,5 +126,165 @@ void BM_BlendedRectangle(benchmark::State& state) {
   perPixel(state, static_cast<double>(kPicture) * kPicture);
 }
 BENCHMARK(BM_BlendedRectangle)->ArgName("cpu")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A picture the sea paints, a mesh of it and the boxes it is painted in, the way the damage
+// painter paints them: every piece whose box meets a damaged box, clipped to that box.
+struct Sea {
+  Sea(int pictureWidth, int pictureHeight, bool alpha, Uint32 (*texel)(int x, int y))
+      : surface(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888)),
+        renderer(SDL_CreateSoftwareRenderer(surface)),
+        texture(SDL_CreateTexture(renderer,
+                                  alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888,
+                                  SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight)) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_LockTexture(texture, nullptr, &pixels, &pitch);
+    for (int y = 0; y < pictureHeight; ++y)
+      for (int x = 0; x < pictureWidth; ++x)
+        static_cast<Uint32*>(pixels)[y * pitch / 4 + x] = texel(x, y);
+    SDL_UnlockTexture(texture);
+    picture = {static_cast<const std::uint32_t*>(pixels), pictureWidth, pictureHeight, pitch / 4,
+               alpha};
+    list.width = kWidth;
+    list.height = kHeight;
+  }
+  ~Sea() {
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+  SDL_Surface* surface;
+  SDL_Renderer* renderer;
+  SDL_Texture* texture;
+  engine::PixelPicture picture;
+  engine::DrawList list;
+  std::vector<engine::Piece> pieces;
+  bool blend = true;
+
+  // The boxes the sea damages in a frame: three large ones and a few small ones.
+  static constexpr engine::PixelBox kBoxes[] = {{40, 60, 328, 696},    {480, 380, 780, 720},
+                                                {900, 420, 1205, 570}, {1180, 80, 1260, 140},
+                                                {600, 100, 660, 150},  {300, 300, 340, 330}};
+
+  // A grid of `cells` by `cells` showing the whole picture over `area`, its inner corners
+  // pushed by a bulge (so that no two triangles pair into a rectangle).
+  void grid(int cells, float x0, float y0, float x1, float y1) {
+    const int base = static_cast<int>(list.vertices.size());
+    for (int j = 0; j <= cells; ++j)
+      for (int i = 0; i <= cells; ++i) {
+        const float u = static_cast<float>(i) / cells, v = static_cast<float>(j) / cells;
+        const bool inner = i > 0 && i < cells && j > 0 && j < cells;
+        const float dx = inner ? 9.0f * std::sin(u * 7.1f + v * 3.3f) : 0.0f;
+        const float dy = inner ? 6.0f * std::cos(u * 4.7f - v * 5.9f) : 0.0f;
+        list.vertices.push_back(
+            {x0 + u * (x1 - x0) + dx, y0 + v * (y1 - y0) + dy, 255, 255, 255, 255, u, v});
+      }
+    for (int j = 0; j < cells; ++j)
+      for (int i = 0; i < cells; ++i) {
+        const int a = base + j * (cells + 1) + i, b = a + 1, c = a + cells + 1, d = c + 1;
+        list.indices.insert(list.indices.end(), {a, b, d, a, d, c});
+      }
+  }
+  void done() {
+    list.batches.push_back({texture, 0, static_cast<int>(list.indices.size()), blend});
+    engine::splitIntoPieces(list, pieces, false);
+  }
+  void paint(const engine::PixelPicture& from) {
+    const engine::PixelFrame frame{static_cast<std::uint32_t*>(surface->pixels), kWidth, kHeight,
+                                   surface->pitch / 4};
+    for (const engine::PixelBox& box : kBoxes)
+      for (const auto& p : pieces)
+        if (p.box.intersects(box))
+          engine::paintPiece(frame, box, list, list.indices.data() + p.firstIndex, p.triangles,
+                             &from, blend);
+  }
+  // The pixels a frame paints: copied from the picture made opaque into a clear frame.
+  double paintedPixels() {
+    SDL_FillRect(surface, nullptr, 0);
+    const bool blended = blend;
+    blend = false;
+    engine::PixelPicture opaque = picture;
+    opaque.alpha = false;
+    paint(opaque);
+    blend = blended;
+    double count = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        count += (static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] >> 24) != 0;
+    return count;
+  }
+  void run(benchmark::State& state) {
+    done();
+    const double pixels = paintedPixels();
+    SDL_FillRect(surface, nullptr, 0xFF204060u);
+    for (auto _ : state) paint(picture);
+    perPixel(state, pixels);
+  }
+};
+
+Uint32 noise(int x, int y) {
+  return static_cast<Uint32>(x * 7919 + y * 104729 + (x * y >> 3)) & 0xFFFFFF;
+}
+
+// The sea floor: opaque but for its top, a wavy edge with clear water above it.
+Uint32 seaFloorTexel(int x, int y) {
+  const int edge = 40 + static_cast<int>(25 * std::sin(x / 40.0));
+  const int a = y < edge ? 0 : (y < edge + 6 ? 40 * (y - edge + 1) : 255);
+  return static_cast<Uint32>(a) << 24 | noise(x, y);
+}
+
+// Weed in an atlas: leaves 40 texels wide with soft edges, clear between them.
+Uint32 weedTexel(int x, int y) {
+  const int across = x % 64;
+  const int a = across < 10 || across >= 54 ? 0 : (across < 14 || across >= 50 ? 128 : 255);
+  return static_cast<Uint32>(a) << 24 | noise(x, y);
+}
+
+// The sea floor, a 637x236 picture magnified about twice over the bottom half of the screen as
+// a bulging 12x12 mesh, blended.
+void BM_SeaFloorMesh(benchmark::State& state) {
+  Sea s(637, 236, true, seaFloorTexel);
+  s.grid(12, 0, kHeight / 2.0f, kWidth, kHeight);
+  s.run(state);
+}
+BENCHMARK(BM_SeaFloorMesh)->Unit(benchmark::kMicrosecond);
+
+// The water, an opaque screen-sized picture as a bulging 12x12 mesh over the whole screen,
+// copied.
+void BM_WaterMesh(benchmark::State& state) {
+  Sea s(kWidth, kHeight, false, noise);
+  s.blend = false;
+  s.grid(12, 0, 0, kWidth, kHeight);
+  s.run(state);
+}
+BENCHMARK(BM_WaterMesh)->Unit(benchmark::kMicrosecond);
+
+// Swaying weed: strips of small blended triangles (segments 24 pixels wide, 14 tall) from a
+// 1024x1024 atlas at about their own size, bent a little more at each segment.
+void BM_WeedStrips(benchmark::State& state) {
+  Sea s(1024, 1024, true, weedTexel);
+  constexpr int kStrands = 24, kSegments = 20;
+  for (int k = 0; k < kStrands; ++k) {
+    const float rootX = 50.0f + k * 51.3f, rootY = 700.0f - (k % 3) * 40.0f;
+    const float u0 = (k % 16) * 64 / 1024.0f, v0 = (k / 16) * 300 / 1024.0f;
+    const int base = static_cast<int>(s.list.vertices.size());
+    for (int j = 0; j <= kSegments; ++j) {
+      const float bend = 0.04f * j * std::sin(k * 1.7f), along = 14.0f * j;
+      const float cx = rootX + along * std::sin(bend) * 3, cy = rootY - along * std::cos(bend);
+      for (int side = 0; side < 2; ++side) {
+        const float half = side ? 12.0f : -12.0f;
+        s.list.vertices.push_back({cx + half * std::cos(bend), cy + half * std::sin(bend), 255,
+                                   255, 255, 255, u0 + (side ? 40 : 0) / 1024.0f + 12 / 1024.0f,
+                                   v0 + (kSegments - j) * 14 / 1024.0f});
+      }
+    }
+    for (int j = 0; j < kSegments; ++j) {
+      const int a = base + 2 * j, b = a + 1, c = a + 2, d = a + 3;
+      s.list.indices.insert(s.list.indices.end(), {a, b, d, a, d, c});
+    }
+  }
+  s.run(state);
+}
+BENCHMARK(BM_WeedStrips)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
