@@ -176,12 +176,20 @@ std::vector<Case> cases() {
     return Shape{{{x0, y0, 0.1f, 0.05f, c}, {x1, y1, 0.9f, 0.3f, c}, {x2, y2, 0.4f, 0.95f, c}},
                  {0, 1, 2}};
   };
+  auto magnified = [](Uint32 c) {
+    return Shape{{{2, 1, 0.05f, 0.1f, c}, {158, 9, 0.4f, 0.15f, c}, {20, 118, 0.1f, 0.45f, c}},
+                 {0, 1, 2}};
+  };
   std::vector<Case> all = {
       {"a large blended tinted triangle", one(triangle(5, 3, 150, 20, 60, 115, tint), true)},
       {"a large triangle copied", one(triangle(5, 3, 150, 20, 60, 115, white), false)},
       {"a copied triangle tinted", one(triangle(150, 20, 5, 3, 60, 115, tint), false)},
       {"a blended untinted triangle, turned the other way",
        one(triangle(60, 115, 150, 20, 5, 3, white), true)},
+      // Magnified tenfold, so that runs of sixteen pixels show one opaque (or clear) texel.
+      {"a magnified blended triangle", one(magnified(white), true)},
+      {"a magnified blended triangle, tinted opaque", one(magnified(0xFFC08040u), true)},
+      {"a magnified blended triangle, tinted translucent", one(magnified(tint), true)},
       {"a thin sliver", one(triangle(2.5f, 10.2f, 158.7f, 13.9f, 80.1f, 12.4f, tint), true)},
       {"a tiny triangle at sub-pixel corners",
        one(triangle(10.3f, 10.7f, 12.9f, 11.1f, 11.2f, 13.8f, white), true)},

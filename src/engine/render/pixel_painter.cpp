@@ -96,10 +96,22 @@ inline u32 over(u32 d, u32 s) {
   return a == 0 ? d : (a == 255 ? s : blended);
 }
 
+// On x86-64 the mixing is compiled twice, for AVX2 (sixteen 16-bit lanes) and for the plain
+// instruction set, and the first call picks what the processor has; the arithmetic is the
+// same C++ either way. What the two call is built into each of them (a function of its own
+// would be built once, for the plain set).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define WOMBALOO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#define WOMBALOO_WITHIN_WIDE __attribute__((always_inline)) inline
+#else
+#define WOMBALOO_WIDE_VECTORS
+#define WOMBALOO_WITHIN_WIDE inline
+#endif
+
 enum class Mix { Copy, Tint, Over, TintOver };
 
 template <Mix kMix>
-void mixRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
+WOMBALOO_WITHIN_WIDE void mixRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
   for (int i = 0; i < n; ++i) {
     if constexpr (kMix == Mix::Copy) dst[i] = src[i];
     if constexpr (kMix == Mix::Tint) dst[i] = tinted(src[i], t);
@@ -108,21 +120,17 @@ void mixRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
   }
 }
 
-// On x86-64 the mixing is compiled twice, for AVX2 (sixteen 16-bit lanes) and for the plain
-// instruction set, and the first call picks what the processor has; the arithmetic is the
-// same C++ either way.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define WOMBALOO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define WOMBALOO_WIDE_VECTORS
-#endif
-
-// Blending, a block of clear texels leaves the frame as it is and a block of opaque ones
-// (untinted) is copied: pictures are mostly one or the other, away from their edges.
+// Blending, a block of clear texels leaves the frame as it is and a block of opaque ones hides
+// it: pictures are mostly one or the other, away from their edges. Under an opaque tint an
+// opaque texel's alpha is div255(255 * 255) = 255, so nothing of the frame is left and each
+// channel is div255(div255(s * t) * 255) = div255(s * t): the texel tinted, the texel itself
+// when the tint is white (div255(s * 255) = s).
 constexpr int kBlock = 16;
 
 template <Mix kMix>
-void blendRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
+WOMBALOO_WITHIN_WIDE void blendRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
+  const bool opaqueTint = kMix == Mix::Over || (t & kAlpha) == kAlpha;
+  const bool copyOpaque = kMix == Mix::Over || t == kWhite;
   int i = 0;
   for (; i + kBlock <= n; i += kBlock) {
     u32 any = 0, all = kAlpha;
@@ -131,10 +139,14 @@ void blendRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
       all &= src[i + k];
     }
     if ((any & kAlpha) == 0) continue;
-    if (kMix == Mix::Over && (all & kAlpha) == kAlpha)
-      std::memcpy(dst + i, src + i, kBlock * 4);
-    else
+    if (opaqueTint && (all & kAlpha) == kAlpha) {
+      if (copyOpaque)
+        std::memcpy(dst + i, src + i, kBlock * 4);
+      else
+        mixRun<Mix::Tint>(dst + i, src + i, kBlock, t);
+    } else {
       mixRun<kMix>(dst + i, src + i, kBlock, t);
+    }
   }
   mixRun<kMix>(dst + i, src + i, n - i, t);
 }
