@@ -166,23 +166,23 @@ struct Sea {
                                                 {900, 420, 1205, 570}, {1180, 80, 1260, 140},
                                                 {600, 100, 660, 150},  {300, 300, 340, 330}};
 
-  // A grid of `cells` by `cells` showing the whole picture over `area`, its inner corners
-  // pushed by a bulge (so that no two triangles pair into a rectangle).
-  void grid(int cells, float x0, float y0, float x1, float y1) {
+  // A grid of `cells` by `cells` showing the whole picture over a box, swollen in the middle
+  // as the game's bulge swells a picture (its edges stay put; the scale varies across it, so
+  // that no two triangles pair into a rectangle and texels repeat unevenly).
+  void grid(int cells, float x0, float y0, float x1, float y1, float swell) {
     const int base = static_cast<int>(list.vertices.size());
+    const float w = x1 - x0, h = y1 - y0, cx = x0 + w / 2, cy = y0 + h / 2;
     for (int j = 0; j <= cells; ++j)
       for (int i = 0; i <= cells; ++i) {
-        const float u = static_cast<float>(i) / cells, v = static_cast<float>(j) / cells;
-        const bool inner = i > 0 && i < cells && j > 0 && j < cells;
-        const float dx = inner ? 9.0f * std::sin(u * 7.1f + v * 3.3f) : 0.0f;
-        const float dy = inner ? 6.0f * std::cos(u * 4.7f - v * 5.9f) : 0.0f;
-        list.vertices.push_back(
-            {x0 + u * (x1 - x0) + dx, y0 + v * (y1 - y0) + dy, 255, 255, 255, 255, u, v});
+        const float s = static_cast<float>(i) / cells, t = static_cast<float>(j) / cells;
+        const float u = 2 * s - 1, v = 2 * t - 1, falloff = (1 - u * u) * (1 - v * v);
+        list.vertices.push_back({cx + (u + swell * u * falloff) * w / 2,
+                                 cy + (v + swell * v * falloff) * h / 2, 255, 255, 255, 255, s, t});
       }
     for (int j = 0; j < cells; ++j)
       for (int i = 0; i < cells; ++i) {
-        const int a = base + j * (cells + 1) + i, b = a + 1, c = a + cells + 1, d = c + 1;
-        list.indices.insert(list.indices.end(), {a, b, d, a, d, c});
+        const int a = base + j * (cells + 1) + i, b = a + 1, d = a + cells + 1, e = d + 1;
+        list.indices.insert(list.indices.end(), {a, b, e, e, d, a});
       }
   }
   void done() {
@@ -210,7 +210,8 @@ struct Sea {
     double count = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x)
-        count += (static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] >> 24) != 0;
+        count +=
+            (static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] >> 24) != 0;
     return count;
   }
   void run(benchmark::State& state) {
@@ -233,10 +234,10 @@ Uint32 seaFloorTexel(int x, int y) {
   return static_cast<Uint32>(a) << 24 | noise(x, y);
 }
 
-// Weed in an atlas: leaves 40 texels wide with soft edges, clear between them.
+// Weed in an atlas: tapering blades with a soft rim a texel wide, clear between them.
 Uint32 weedTexel(int x, int y) {
-  const int across = x % 64;
-  const int a = across < 10 || across >= 54 ? 0 : (across < 14 || across >= 50 ? 128 : 255);
+  const double away = std::abs(x % 64 - 31.5), half = 22 * (1 - (y % 236) / 300.0);
+  const int a = away > half ? 0 : (away > half - 1 ? 128 : 255);
   return static_cast<Uint32>(a) << 24 | noise(x, y);
 }
 
@@ -244,7 +245,7 @@ Uint32 weedTexel(int x, int y) {
 // a bulging 12x12 mesh, blended.
 void BM_SeaFloorMesh(benchmark::State& state) {
   Sea s(637, 236, true, seaFloorTexel);
-  s.grid(12, 0, kHeight / 2.0f, kWidth, kHeight);
+  s.grid(12, 0, kHeight / 2.0f, kWidth, kHeight, 0.15f);
   s.run(state);
 }
 BENCHMARK(BM_SeaFloorMesh)->Unit(benchmark::kMicrosecond);
@@ -254,7 +255,7 @@ BENCHMARK(BM_SeaFloorMesh)->Unit(benchmark::kMicrosecond);
 void BM_WaterMesh(benchmark::State& state) {
   Sea s(kWidth, kHeight, false, noise);
   s.blend = false;
-  s.grid(12, 0, 0, kWidth, kHeight);
+  s.grid(12, 0, 0, kWidth, kHeight, 0.12f);
   s.run(state);
 }
 BENCHMARK(BM_WaterMesh)->Unit(benchmark::kMicrosecond);
@@ -273,8 +274,8 @@ void BM_WeedStrips(benchmark::State& state) {
       const float cx = rootX + along * std::sin(bend) * 3, cy = rootY - along * std::cos(bend);
       for (int side = 0; side < 2; ++side) {
         const float half = side ? 12.0f : -12.0f;
-        s.list.vertices.push_back({cx + half * std::cos(bend), cy + half * std::sin(bend), 255,
-                                   255, 255, 255, u0 + (side ? 40 : 0) / 1024.0f + 12 / 1024.0f,
+        s.list.vertices.push_back({cx + half * std::cos(bend), cy + half * std::sin(bend), 255, 255,
+                                   255, 255, u0 + (side ? 40 : 0) / 1024.0f + 12 / 1024.0f,
                                    v0 + (kSegments - j) * 14 / 1024.0f});
       }
     }
@@ -286,5 +287,30 @@ void BM_WeedStrips(benchmark::State& state) {
   s.run(state);
 }
 BENCHMARK(BM_WeedStrips)->Unit(benchmark::kMicrosecond);
+
+// Weed as a skeleton shows it: blades of 40 by 200 texels from a 637x236 atlas, each a
+// rectangle turned by its bone (two lone triangles) and scaled a little, blended.
+void BM_TurnedWeed(benchmark::State& state) {
+  Sea s(637, 236, true, weedTexel);
+  constexpr int kBlades = 24;
+  for (int k = 0; k < kBlades; ++k) {
+    const float angle = 0.35f * std::sin(k * 2.3f), scale = 1.1f + 0.2f * ((k * 7) % 3) / 2;
+    const float rootX = 40.0f + k * 52.7f, rootY = 700.0f - (k % 4) * 90.0f;
+    const float w = 40 * scale, h = 200 * scale, c = std::cos(angle), sn = std::sin(angle);
+    const float u0 = (k % 9) * 64 / 637.0f + 12 / 637.0f, u1 = u0 + 40 / 637.0f;
+    const float v0 = 10 / 236.0f, v1 = 210 / 236.0f;
+    const float along[4][2] = {{-w / 2, -h}, {w / 2, -h}, {w / 2, 0}, {-w / 2, 0}};
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    const int base = static_cast<int>(s.list.vertices.size());
+    for (int i = 0; i < 4; ++i)
+      s.list.vertices.push_back({rootX + along[i][0] * c - along[i][1] * sn,
+                                 rootY + along[i][0] * sn + along[i][1] * c, 255, 255, 255, 255,
+                                 uv[i][0], uv[i][1]});
+    s.list.indices.insert(s.list.indices.end(),
+                          {base, base + 1, base + 2, base + 2, base + 3, base});
+  }
+  s.run(state);
+}
+BENCHMARK(BM_TurnedWeed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

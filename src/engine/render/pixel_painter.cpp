@@ -124,31 +124,43 @@ WOMBALOO_WITHIN_WIDE void mixRun(u32* __restrict dst, const u32* __restrict src,
 // it: pictures are mostly one or the other, away from their edges. Under an opaque tint an
 // opaque texel's alpha is div255(255 * 255) = 255, so nothing of the frame is left and each
 // channel is div255(div255(s * t) * 255) = div255(s * t): the texel tinted, the texel itself
-// when the tint is white (div255(s * 255) = s).
+// when the tint is white (div255(s * 255) = s). A clear texel leaves the frame as it is under
+// any tint. So a block of only clear and opaque texels (an edge) is the frame or the texel
+// chosen pixel by pixel, with no blending arithmetic.
 constexpr int kBlock = 16;
+
+template <Mix kMix>
+WOMBALOO_WITHIN_WIDE void blendBlock(u32* __restrict dst, const u32* __restrict src, int n, u32 t,
+                                     bool opaqueTint, bool copyOpaque) {
+  u32 any = 0, all = kAlpha, soft = 0;
+  for (int k = 0; k < n; ++k) {
+    any |= src[k];
+    all &= src[k];
+    soft |= ((src[k] >> 24) + 1) & 0xFE;  // 0 for an alpha of 0 or 255
+  }
+  if ((any & kAlpha) == 0) return;
+  if (!opaqueTint || soft != 0) {
+    mixRun<kMix>(dst, src, n, t);
+  } else if ((all & kAlpha) == kAlpha) {
+    if (copyOpaque)
+      std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
+    else
+      mixRun<Mix::Tint>(dst, src, n, t);
+  } else if (copyOpaque) {
+    for (int k = 0; k < n; ++k) dst[k] = (src[k] & kAlpha) ? src[k] : dst[k];
+  } else {
+    for (int k = 0; k < n; ++k) dst[k] = (src[k] & kAlpha) ? tinted(src[k], t) : dst[k];
+  }
+}
 
 template <Mix kMix>
 WOMBALOO_WITHIN_WIDE void blendRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
   const bool opaqueTint = kMix == Mix::Over || (t & kAlpha) == kAlpha;
   const bool copyOpaque = kMix == Mix::Over || t == kWhite;
   int i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    u32 any = 0, all = kAlpha;
-    for (int k = 0; k < kBlock; ++k) {
-      any |= src[i + k];
-      all &= src[i + k];
-    }
-    if ((any & kAlpha) == 0) continue;
-    if (opaqueTint && (all & kAlpha) == kAlpha) {
-      if (copyOpaque)
-        std::memcpy(dst + i, src + i, kBlock * 4);
-      else
-        mixRun<Mix::Tint>(dst + i, src + i, kBlock, t);
-    } else {
-      mixRun<kMix>(dst + i, src + i, kBlock, t);
-    }
-  }
-  mixRun<kMix>(dst + i, src + i, n - i, t);
+  for (; i + kBlock <= n; i += kBlock)
+    blendBlock<kMix>(dst + i, src + i, kBlock, t, opaqueTint, copyOpaque);
+  if (i < n) blendBlock<kMix>(dst + i, src + i, n - i, t, opaqueTint, copyOpaque);
 }
 
 WOMBALOO_WIDE_VECTORS void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 t) {
