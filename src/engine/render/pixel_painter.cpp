@@ -1,6 +1,8 @@
 #include "engine/render/pixel_painter.hpp"
 
 #include <cstring>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -305,6 +307,88 @@ void gatherInside(u32* __restrict to, int run, const u32* __restrict pixels, u32
   rowRest = rr;
 }
 
+// The same in eight lanes, each a pixel on from the one before, stepping together by eight
+// pixels' worth of quotient and remainder (one vector of arithmetic, without branches, for
+// eight pixels), their texels then read one by one. A triangle's steps are set up once; each
+// remainder is held less the denominator, in [-den, 0), so that its sign says whether it
+// carried.
+constexpr int kLanes = 8;
+using i32 = std::int32_t;
+typedef i32 Lanes __attribute__((vector_size(4 * kLanes)));
+
+// Lanes stay in 32 bits while two remainders' sum does (triangles up to thousands of pixels
+// across), and while their places do, eight pixels on and past a row's end: for steps of at
+// most the picture's size, pictures up to 2^27 texels.
+bool lanesFit(i64 area, const PixelPicture& p, const Walker& u, const Walker& v) {
+  return area < (i64{1} << 28) && i64{p.pitch} * p.height < (i64{1} << 27) && u.dq >= -p.width &&
+         u.dq <= p.width && v.dq >= -p.height && v.dq <= p.height;
+}
+
+struct LaneSteps {
+  Lanes column, columnRest, offset, rowRest;  // from the first pixel to each lane's
+  Lanes groupColumn, groupColumnRest, groupOffset, groupRowRest;  // eight pixels on
+  LaneSteps(i32 dq, i32 dr, i32 rowStep, i32 rowDr, i32 den, i32 pitch) {
+    i32 c = 0, cr = 0, o = 0, rr = 0;
+    for (int k = 0; k <= kLanes; ++k) {
+      if (k == kLanes) {
+        groupColumn = c - Lanes{};
+        groupColumnRest = cr - Lanes{};
+        groupOffset = o - Lanes{};
+        groupRowRest = rr - Lanes{};
+        break;
+      }
+      column[k] = c;
+      columnRest[k] = cr;
+      offset[k] = o;
+      rowRest[k] = rr;
+      c += dq;
+      cr += dr;
+      if (cr >= den) cr -= den, ++c;
+      o += rowStep;
+      rr += rowDr;
+      if (rr >= den) rr -= den, o += pitch;
+    }
+  }
+};
+
+// Gathers whole groups of eight from the place given, and returns how many pixels it gathered,
+// the place left at the next.
+WOMBALOO_WIDE_VECTORS int gatherLanes(u32* __restrict to, int run, const u32* __restrict pixels,
+                                      u32 opaque, const LaneSteps& steps, i32 den, i32 pitch,
+                                      i32& column, i32& columnRest, i32& offset, i32& rowRest) {
+  const int groups = run / kLanes;
+  if (groups == 0) return 0;
+  const Lanes dens = den - Lanes{}, pitches = pitch - Lanes{};
+  Lanes c = column + steps.column, cr = columnRest - den + steps.columnRest;
+  Lanes carried = ~(cr >> 31);  // all ones where it carried
+  cr -= dens & carried;
+  c -= carried;
+  Lanes o = offset + steps.offset, rr = rowRest - den + steps.rowRest;
+  carried = ~(rr >> 31);
+  rr -= dens & carried;
+  o += pitches & carried;
+  for (int g = 0; g < groups; ++g) {
+    const Lanes at = o + c;
+    u32* out = to + g * kLanes;
+    for (int k = 0; k < kLanes; ++k) out[k] = pixels[at[k]] | opaque;
+    c += steps.groupColumn;
+    cr += steps.groupColumnRest;
+    carried = ~(cr >> 31);
+    cr -= dens & carried;
+    c -= carried;
+    o += steps.groupOffset;
+    rr += steps.groupRowRest;
+    carried = ~(rr >> 31);
+    rr -= dens & carried;
+    o += pitches & carried;
+  }
+  column = c[0];
+  columnRest = cr[0] + den;
+  offset = o[0];
+  rowRest = rr[0] + den;
+  return groups * kLanes;
+}
+
 // Interpolated numerators: the sum of w_k * value_k, over the area.
 i64 numerator(const i64 w[3], const i64 value[3]) {
   return w[0] * value[0] + w[1] * value[1] + w[2] * value[2];
@@ -321,7 +405,9 @@ struct TriangleRows {
   u32 color;
   u32 opaque;
   int lastU, lastV;
-  bool inside;  // every corner's texel lies in the picture
+  bool inside;                             // every corner's texel lies in the picture
+  bool lanesFit = false;                   // whether the lanes may be used
+  mutable std::optional<LaneSteps> lanes;  // set up at the first row long enough for them
 
   // From `at` (the texel's column and row, then the tint's channels) at its first pixel.
   template <typename T>
@@ -341,8 +427,15 @@ struct TriangleRows {
     auto gather = [&](u32* __restrict to, int run) {
       const u32* __restrict pixels = picture->pixels;
       if (inside) {
-        gatherInside(to, run, pixels, opaque, u.dq, u.dr, rowStep, v.dr, den, pitch, column,
-                     columnRest, offset, rowRest);
+        int done = 0;
+        if constexpr (std::is_same_v<T, i32>)
+          if (lanesFit && run >= kLanes) {
+            if (!lanes) lanes.emplace(u.dq, u.dr, rowStep, v.dr, den, pitch);
+            done = gatherLanes(to, run, pixels, opaque, *lanes, den, pitch, column, columnRest,
+                               offset, rowRest);
+          }
+        gatherInside(to + done, run - done, pixels, opaque, u.dq, u.dr, rowStep, v.dr, den, pitch,
+                     column, columnRest, offset, rowRest);
       } else {
         for (int i = 0; i < run; ++i) {
           to[i] = pixels[clampTo(v.q, lastV) * static_cast<std::ptrdiff_t>(pitch) +
@@ -489,6 +582,7 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   const int first = picture ? 0 : 2, last = uniform ? 2 : 6;
   for (int i = first; i < last; ++i)
     at[i] = Walker(numerator(stepX, values[i]), numerator(stepY, values[i]), area);
+  rows.lanesFit = picture && rows.inside && lanesFit(area, *picture, at[0], at[1]);
   bool placed = false;  // whether `at` holds this row's values at column `column`
   i64 column = 0;
   // 32-bit steppers hold any remainder below the area, and a step of one below it again.
