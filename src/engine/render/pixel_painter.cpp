@@ -132,8 +132,9 @@ WOMBALOO_WITHIN_WIDE void mixRun(u32* __restrict dst, const u32* __restrict src,
 constexpr int kBlock = 16;
 
 template <Mix kMix>
-WOMBALOO_WITHIN_WIDE void blendBlock(u32* __restrict dst, const u32* __restrict src, int n, u32 t,
+WOMBALOO_WITHIN_WIDE void blendBlock(u32* __restrict dst, const u32* __restrict src, u32 t,
                                      bool opaqueTint, bool copyOpaque) {
+  constexpr int n = kBlock;
   u32 any = 0, all = kAlpha, soft = 0;
   for (int k = 0; k < n; ++k) {
     any |= src[k];
@@ -161,8 +162,20 @@ WOMBALOO_WITHIN_WIDE void blendRun(u32* __restrict dst, const u32* __restrict sr
   const bool copyOpaque = kMix == Mix::Over || t == kWhite;
   int i = 0;
   for (; i + kBlock <= n; i += kBlock)
-    blendBlock<kMix>(dst + i, src + i, kBlock, t, opaqueTint, copyOpaque);
-  if (i < n) blendBlock<kMix>(dst + i, src + i, n - i, t, opaqueTint, copyOpaque);
+    blendBlock<kMix>(dst + i, src + i, t, opaqueTint, copyOpaque);
+  if (i == n) return;
+  // The last few as a whole block (mixed a block at a time, not pixel by pixel), the texels
+  // after them copies of the last, so that the block is sorted as they are.
+  const int rest = n - i;
+  u32 frame[kBlock], texels[kBlock];
+  std::memcpy(frame, dst + i, static_cast<std::size_t>(rest) * 4);
+  std::memcpy(texels, src + i, static_cast<std::size_t>(rest) * 4);
+  for (int k = rest; k < kBlock; ++k) {
+    frame[k] = 0;
+    texels[k] = texels[rest - 1];
+  }
+  blendBlock<kMix>(frame, texels, t, opaqueTint, copyOpaque);
+  std::memcpy(dst + i, frame, static_cast<std::size_t>(rest) * 4);
 }
 
 WOMBALOO_WIDE_VECTORS void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 t) {
