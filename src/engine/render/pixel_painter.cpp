@@ -164,18 +164,30 @@ WOMBALOO_WITHIN_WIDE void blendRun(u32* __restrict dst, const u32* __restrict sr
   for (; i + kBlock <= n; i += kBlock)
     blendBlock<kMix>(dst + i, src + i, t, opaqueTint, copyOpaque);
   if (i == n) return;
-  // The last few as a whole block (mixed a block at a time, not pixel by pixel), the texels
-  // after them copies of the last, so that the block is sorted as they are.
+  // The last few: clear ones, opaque ones copied and edges sorted as a block is, in place;
+  // those to blend mixed as a whole block (not pixel by pixel), padded.
   const int rest = n - i;
-  u32 frame[kBlock], texels[kBlock];
-  std::memcpy(frame, dst + i, static_cast<std::size_t>(rest) * 4);
-  std::memcpy(texels, src + i, static_cast<std::size_t>(rest) * 4);
-  for (int k = rest; k < kBlock; ++k) {
-    frame[k] = 0;
-    texels[k] = texels[rest - 1];
+  dst += i;
+  src += i;
+  u32 any = 0, all = kAlpha, soft = 0;
+  for (int k = 0; k < rest; ++k) {
+    any |= src[k];
+    all &= src[k];
+    soft |= ((src[k] >> 24) + 1) & 0xFE;
+  }
+  if ((any & kAlpha) == 0) return;
+  if (opaqueTint && soft == 0 && copyOpaque) {
+    for (int k = 0; k < rest; ++k)
+      if (src[k] & kAlpha) dst[k] = src[k];
+    return;
+  }
+  u32 frame[kBlock] = {}, texels[kBlock] = {};
+  for (int k = 0; k < rest; ++k) {
+    frame[k] = dst[k];
+    texels[k] = src[k];
   }
   blendBlock<kMix>(frame, texels, t, opaqueTint, copyOpaque);
-  std::memcpy(dst + i, frame, static_cast<std::size_t>(rest) * 4);
+  for (int k = 0; k < rest; ++k) dst[k] = frame[k];
 }
 
 WOMBALOO_WIDE_VECTORS void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 t) {
