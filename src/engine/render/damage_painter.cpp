@@ -21,9 +21,17 @@ constexpr double kWholeFrameShare = 0.6;
 // Below it too, when repainting the boxes would paint more than this share of what painting the
 // whole frame paints: where much moves, the boxes overlap deep stacks of pieces.
 constexpr double kWorthRepainting = 0.8;
-// Two damaged boxes are painted as one when that adds at most this share of the screen: each
-// box costs a pass over the pieces that touch it (1/400: 48 by 48 pixels at 1280x720).
+// The side of a damage cell, in pixels. Finer cells leave out more still pixels, but every
+// rectangle costs a pass over the pieces that touch it (each triangle set up again in each):
+// of 8, 16 and 32, 16 paints the sea and the main menu in least time.
+constexpr int kDamageCell = 16;
+// On a GPU two damaged rectangles are painted as one when that adds at most this share of the
+// screen: each costs a pass of draw calls (1/400: 48 by 48 pixels at 1280x720).
 constexpr long kMergeSlackShare = 400;
+// The backdrop is kept when painting its pieces costs this many copies of the screen or more
+// (each piece weighed by what a pixel of it costs against a copied one).
+constexpr double kBackdropPays = 1.5;
+constexpr double kCostlyPiece = 3;  // a pixel blended, stretched or of a triangle; 1: copied
 
 const Vertex& corner(const DrawList& list, const int* index, int k) {
   return list.vertices[index[k]];
@@ -188,6 +196,26 @@ Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triang
            wholePixel(std::ceil(screen.x1)) + 1, wholePixel(std::ceil(screen.y1)) + 1};
   p.key = wholePixels ? pixelKeyOf(list, batch, index, triangles, textureWidth, textureHeight)
                       : keyOf(list, batch, index, triangles);
+  if (triangles == 1)
+    for (int k = 0; k < 3; ++k) {
+      p.corners[2 * k] = corner(list, index, k).x;
+      p.corners[2 * k + 1] = corner(list, index, k).y;
+    }
+  if (triangles == 2 && !batch.blend) {
+    // Copied over every whole pixel it spans, whichever way its corners are cut: two pixels in
+    // from each side is surely painted.
+    constexpr float kFar = 1 << 20;
+    if (screen.x0 > -kFar && screen.y0 > -kFar && screen.x1 < kFar && screen.y1 < kFar)
+      p.cover = {
+          static_cast<int>(std::ceil(screen.x0)) + 2, static_cast<int>(std::ceil(screen.y0)) + 2,
+          static_cast<int>(std::floor(screen.x1)) - 2, static_cast<int>(std::floor(screen.y1)) - 2};
+    Extent picture;
+    for (int t = 0; t < 2; ++t) addCorners(list, index + 3 * t, screen, &picture);
+    const bool ownSize =
+        std::fabs((picture.x1 - picture.x0) * textureWidth - (screen.x1 - screen.x0)) < 1 &&
+        std::fabs((picture.y1 - picture.y0) * textureHeight - (screen.y1 - screen.y0)) < 1;
+    p.cheap = !batch.texture || ownSize;
+  }
   return p;
 }
 
@@ -196,6 +224,52 @@ double pixelsWithin(const Piece& piece, const PixelBox& box) {
   const long all = piece.box.area();
   if (all <= 0) return 0;
   return piece.pixels * static_cast<double>(piece.box.clipped(box).area()) / all;
+}
+
+// Calls `span(row, first, last)` for each row of damage cells that `piece` touches, with the
+// first and last of its cells there: for a lone triangle those its shape crosses (widened by
+// a pixel for the pixels its edges cut), for any other piece those of its box.
+template <typename Span>
+void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
+  const PixelBox c = piece.box.clipped(screen);
+  if (c.empty()) return;
+  const float* k = piece.corners;
+  constexpr float kFar = 1 << 20;
+  bool shaped = piece.triangles == 1;
+  for (int i = 0; i < 6 && shaped; ++i) shaped = k[i] > -kFar && k[i] < kFar;
+  for (int row = c.y0 / kDamageCell; row <= (c.y1 - 1) / kDamageCell; ++row) {
+    int x0 = c.x0, x1 = c.x1 - 1;
+    if (shaped) {
+      // The triangle's extent across the band of the row, a pixel wider each way.
+      const float top = static_cast<float>(row * kDamageCell - 1);
+      const float bottom = static_cast<float>((row + 1) * kDamageCell + 1);
+      float lo = INFINITY, hi = -INFINITY;
+      for (int e = 0; e < 3; ++e) {
+        const float ax = k[2 * e], ay = k[2 * e + 1];
+        const float bx = k[(2 * e + 2) % 6], by = k[(2 * e + 3) % 6];
+        if (ay == by) {
+          if (ay >= top && ay <= bottom) {
+            lo = std::min({lo, ax, bx});
+            hi = std::max({hi, ax, bx});
+          }
+          continue;
+        }
+        float t0 = (top - ay) / (by - ay), t1 = (bottom - ay) / (by - ay);
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::max(t0, 0.0f);
+        t1 = std::min(t1, 1.0f);
+        if (t0 > t1) continue;
+        const float xa = ax + (bx - ax) * t0, xb = ax + (bx - ax) * t1;
+        lo = std::min({lo, xa, xb});
+        hi = std::max({hi, xa, xb});
+      }
+      if (!(lo <= hi)) continue;
+      x0 = std::max(x0, static_cast<int>(std::floor(lo)) - 1);
+      x1 = std::min(x1, static_cast<int>(std::ceil(hi)) + 1);
+      if (x0 > x1) continue;
+    }
+    span(row, x0 / kDamageCell, x1 / kDamageCell);
+  }
 }
 
 }  // namespace
@@ -267,8 +341,7 @@ bool DamagePainter::ensurePicture(SDL_Renderer* renderer, int width, int height)
   return true;
 }
 
-void DamagePainter::findDamage(const DrawList& list) {
-  boxes_.clear();
+int DamagePainter::findDamage(const DrawList& list) {
   // Pieces are matched by what they are, the k-th of a kind to the k-th of it in the last
   // frame; the longest run of matches that kept their order stands still, the rest is damage.
   const int n = static_cast<int>(pieces_.size()), m = static_cast<int>(last_.size());
@@ -316,14 +389,138 @@ void DamagePainter::findDamage(const DrawList& list) {
     oldKept[matched_[i]] = 1;
   }
   const PixelBox screen{0, 0, list.width, list.height};
-  auto damage = [&](const PixelBox& b) {
-    const PixelBox c = b.clipped(screen);
-    if (!c.empty()) boxes_.push_back(c);
+  cellColumns_ = (list.width + kDamageCell - 1) / kDamageCell;
+  cellRows_ = (list.height + kDamageCell - 1) / kDamageCell;
+  damaged_.assign(static_cast<std::size_t>(cellColumns_) * cellRows_, 0);
+  auto damage = [&](const Piece& p) {
+    forEachCellSpan(p, screen, [&](int row, int first, int last) {
+      std::fill_n(damaged_.begin() + static_cast<std::ptrdiff_t>(row) * cellColumns_ + first,
+                  last - first + 1, 1);
+    });
   };
   for (int i = 0; i < n; ++i)
-    if (!kept_[i]) damage(pieces_[i].box);
+    if (!kept_[i]) damage(pieces_[i]);
   for (int j = 0; j < m; ++j)
-    if (!oldKept[j]) damage(last_[j].box);
+    if (!oldKept[j]) damage(last_[j]);
+  int still = 0;
+  while (still < n && still < m && matched_[still] == still) ++still;
+  return still;
+}
+
+void DamagePainter::coverCells(const PixelBox& screen) {
+  boxes_.clear();
+  cellBox_.assign(damaged_.size(), -1);
+  // Each run of marked cells along a row grows the rectangle of the run just above it when the
+  // two span the same columns, else starts one.
+  for (int row = 0; row < cellRows_; ++row) {
+    const char* marks = damaged_.data() + static_cast<std::ptrdiff_t>(row) * cellColumns_;
+    const int* above =
+        row > 0 ? cellBox_.data() + static_cast<std::ptrdiff_t>(row - 1) * cellColumns_ : nullptr;
+    int* mine = cellBox_.data() + static_cast<std::ptrdiff_t>(row) * cellColumns_;
+    for (int x = 0; x < cellColumns_;) {
+      if (!marks[x]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < cellColumns_ && marks[end]) ++end;
+      const PixelBox run{x * kDamageCell, row * kDamageCell, std::min(end * kDamageCell, screen.x1),
+                         std::min((row + 1) * kDamageCell, screen.y1)};
+      int box = above ? above[x] : -1;
+      if (box >= 0 &&
+          !(boxes_[box].x0 == run.x0 && boxes_[box].x1 == run.x1 && boxes_[box].y1 == run.y0))
+        box = -1;
+      if (box >= 0) {
+        boxes_[box].y1 = run.y1;
+      } else {
+        box = static_cast<int>(boxes_.size());
+        boxes_.push_back(run);
+      }
+      std::fill(mine + x, mine + end, box);
+      x = end;
+    }
+  }
+}
+
+void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
+  const int count = static_cast<int>(boxes_.size());
+  // For each cell, the first cell from it on along its row that is in a rectangle.
+  nextMarked_.resize(cellBox_.size());
+  for (int row = 0; row < cellRows_; ++row) {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * cellColumns_;
+    int next = cellColumns_;
+    for (int x = cellColumns_ - 1; x >= 0; --x) {
+      if (cellBox_[at + x] >= 0) next = x;
+      nextMarked_[at + x] = next;
+    }
+  }
+  touching_.clear();
+  stamp_.assign(count, -1);
+  for (int i = 0; i < static_cast<int>(pieces_.size()); ++i) {
+    forEachCellSpan(pieces_[i], screen, [&](int row, int first, int last) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * cellColumns_;
+      // From rectangle to rectangle along the row, over the cells between them at once.
+      for (int x = nextMarked_[at + first]; x <= last;) {
+        const int box = cellBox_[at + x];
+        if (stamp_[box] != i) {
+          stamp_[box] = i;
+          touching_.emplace_back(box, i);
+        }
+        const int after = (boxes_[box].x1 + kDamageCell - 1) / kDamageCell;
+        x = after < cellColumns_ ? nextMarked_[at + after] : cellColumns_;
+      }
+    });
+  }
+  // Grouped by rectangle, each group in drawing order.
+  boxStart_.assign(count + 1, 0);
+  for (const auto& [box, piece] : touching_) ++boxStart_[box + 1];
+  for (int b = 0; b < count; ++b) boxStart_[b + 1] += boxStart_[b];
+  boxPieces_.resize(touching_.size());
+  stamp_.assign(boxStart_.begin(), boxStart_.end() - 1);
+  for (const auto& [box, piece] : touching_) boxPieces_[stamp_[box]++] = piece;
+}
+
+bool DamagePainter::backdropPays(const PixelBox& whole, int count) const {
+  const double screen = static_cast<double>(whole.area());
+  double cost = 0;
+  for (int i = 0; i < count; ++i)
+    cost += (pieces_[i].cheap ? 1 : kCostlyPiece) * pixelsWithin(pieces_[i], whole);
+  return cost >= kBackdropPays * screen;
+}
+
+void DamagePainter::paintBackdrop(const DrawList& list, int count, double& pixels) {
+  const std::size_t size = static_cast<std::size_t>(list.width) * list.height;
+  if (backdrop_.size() != size) backdrop_.assign(size, 0);
+  const PixelFrame frame{backdrop_.data(), list.width, list.height, list.width};
+  const PixelBox whole{0, 0, list.width, list.height};
+  if (!list.coversScreen) {
+    std::fill(backdrop_.begin(), backdrop_.end(),
+              format_ == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u);
+    pixels += static_cast<double>(size);
+  }
+  for (int i = 0; i < count; ++i) {
+    const Piece& p = pieces_[i];
+    const int picture = batchPicture_[p.batch];
+    paintPiece(frame, whole, list, list.indices.data() + p.firstIndex, p.triangles,
+               picture < 0 ? nullptr : &readable_[picture].picture, list.batches[p.batch].blend);
+    pixels += pixelsWithin(p, whole);
+  }
+  backdropPieces_ = lastBackdropPieces_ = count;
+  backdropAge_ = 1;
+  ++backdropsPainted_;
+}
+
+void DamagePainter::dropBackdrop(bool release) {
+  if (backdropPieces_ > 0) lastBackdropLife_ = backdropAge_;
+  backdropPieces_ = 0;
+  if (!release) return;
+  lastBackdropPieces_ = lastBackdropLife_ = 0;
+  std::vector<std::uint32_t>().swap(backdrop_);
+}
+
+void DamagePainter::forget() {
+  valid_ = false;
+  dropBackdrop(true);
 }
 
 // Merges boxes that overlap or lie close, until none do.
@@ -420,20 +617,6 @@ void DamagePainter::unlockPictures() {
   readable_.clear();
 }
 
-std::size_t DamagePainter::paintPixels(const DrawList& list, const PixelFrame& frame,
-                                       const PixelBox& box, double& pixels) {
-  std::size_t painted = 0;
-  for (const Piece& p : pieces_) {
-    if (!p.box.intersects(box)) continue;
-    const int picture = batchPicture_[p.batch];
-    paintPiece(frame, box, list, list.indices.data() + p.firstIndex, p.triangles,
-               picture < 0 ? nullptr : &readable_[picture].picture, list.batches[p.batch].blend);
-    pixels += pixelsWithin(p, box);
-    ++painted;
-  }
-  return painted;
-}
-
 DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList& list,
                                          SDL_Surface* surface) {
   Cost cost;
@@ -492,15 +675,36 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
     return cost;
   }
   splitIntoPieces(list, pieces_, software_);
+  const PixelBox whole{0, 0, list.width, list.height};
+  const int n = static_cast<int>(pieces_.size());
+  // The screen holds nothing of the last frame: neither does the backdrop count on it.
+  if (!valid_ || (!backdrop_.empty() && backdrop_.size() != static_cast<std::size_t>(whole.area())))
+    dropBackdrop(true);
+  bool repaintWhole = !valid_;
+  int still = 0;
   if (valid_) {
-    findDamage(list);
-    mergeBoxes(boxes_, static_cast<long>(screen) / kMergeSlackShare);
+    still = findDamage(list);
+    if (backdropPieces_ > still) dropBackdrop(false);  // a piece in it changed
+    coverCells(whole);
+    if (!software_) mergeBoxes(boxes_, static_cast<long>(screen) / kMergeSlackShare);
     long damaged = 0;
     for (const auto& b : boxes_) damaged += b.area();
-    if (damaged >= kWholeFrameShare * screen) valid_ = false;
+    if (damaged >= kWholeFrameShare * screen) repaintWhole = true;
   }
-  if (valid_) {
-    const PixelBox whole{0, 0, list.width, list.height};
+  if (!repaintWhole && software_) {
+    listPiecesInBoxes(whole);
+    // Beneath what each rectangle paints: a copy of the backdrop, or black.
+    const int from = backdropPieces_;
+    const bool base = from > 0 || !list.coversScreen;
+    double inBoxes = 0, inWhole = base ? screen : 0;
+    for (std::size_t b = 0; b < boxes_.size(); ++b) {
+      if (base) inBoxes += static_cast<double>(boxes_[b].area());
+      for (int k = boxStart_[b]; k < boxStart_[b + 1]; ++k)
+        if (boxPieces_[k] >= from) inBoxes += pixelsWithin(pieces_[boxPieces_[k]], boxes_[b]);
+    }
+    for (int i = from; i < n; ++i) inWhole += pixelsWithin(pieces_[i], whole);
+    if (inBoxes > kWorthRepainting * inWhole) repaintWhole = true;
+  } else if (!repaintWhole) {
     double inBoxes = 0, inWhole = list.coversScreen ? 0 : screen;
     for (const auto& b : boxes_) {
       if (!list.coversScreen) inBoxes += static_cast<double>(b.area());
@@ -508,23 +712,77 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
         if (p.box.intersects(b)) inBoxes += pixelsWithin(p, b);
     }
     for (const Piece& p : pieces_) inWhole += pixelsWithin(p, whole);
-    if (inBoxes > kWorthRepainting * inWhole) valid_ = false;
+    if (inBoxes > kWorthRepainting * inWhole) repaintWhole = true;
   }
-  if (!valid_) boxes_.assign(1, PixelBox{0, 0, list.width, list.height});
+  if (repaintWhole) boxes_.assign(1, whole);
+  // A backdrop is painted where the run beneath the first moving piece kept still since the
+  // last frame, or, on a frame painted whole anyway, where the last one was (likely to keep
+  // still again, it costs one copy more here). Where backdrops have lasted but a few frames,
+  // only a run still over the last kSteadyFrames frames is painted, so that one is not painted
+  // again and again.
+  stillHistory_[stillFrames_++ % kSteadyFrames] = still;
+  auto stillOver = [&](int frames) {
+    if (stillFrames_ < static_cast<std::uint64_t>(frames)) return 0;
+    int least = n;
+    for (std::uint64_t k = 1; k <= static_cast<std::uint64_t>(frames); ++k)
+      least = std::min(least, stillHistory_[(stillFrames_ - k) % kSteadyFrames]);
+    return least;
+  };
+  int build = 0;
+  if (software_ && backdropPieces_ > 0) {
+    ++backdropAge_;
+  } else if (software_) {
+    const bool fleeting = lastBackdropLife_ > 0 && lastBackdropLife_ < kSteadyFrames;
+    build = stillOver(fleeting ? kSteadyFrames : 1);
+    if (repaintWhole && build == 0 && !fleeting) build = std::min(lastBackdropPieces_, n);
+    if (build > 0 && !backdropPays(whole, build)) build = 0;
+    // Its memory is let go while none is kept.
+    if (build == 0) std::vector<std::uint32_t>().swap(backdrop_);
+  }
   double pixels = 0;
   if (software_) {
     const PixelFrame frame{static_cast<std::uint32_t*>(framePixels), list.width, list.height,
                            framePitch / 4};
+    if (build > 0) paintBackdrop(list, build, pixels);
+    const int from = backdropPieces_;
     // Black as SDL clears to it in the picture's format.
     const std::uint32_t black = format_ == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
-    for (const auto& box : boxes_) {
-      if (!list.coversScreen) {
-        for (int y = box.y0; y < box.y1; ++y)
-          std::fill_n(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + box.x0,
-                      box.x1 - box.x0, black);
-        pixels += static_cast<double>(box.area());
+    for (std::size_t b = 0; b < boxes_.size(); ++b) {
+      const PixelBox& box = boxes_[b];
+      const int* first = repaintWhole ? nullptr : boxPieces_.data() + boxStart_[b];
+      const int count = repaintWhole ? n : boxStart_[b + 1] - boxStart_[b];
+      auto pieceAt = [&](int k) { return first ? first[k] : k; };
+      // Nothing beneath the last opaque rectangle that covers the whole box shows; beneath
+      // the pieces above the backdrop, the backdrop does.
+      int start = -1;
+      for (int k = count - 1; k >= 0 && start < 0; --k)
+        if (pieces_[pieceAt(k)].cover.contains(box)) start = k;
+      if (start < 0 || pieceAt(start) < from) {
+        start = 0;
+        while (start < count && pieceAt(start) < from) ++start;
+        if (from > 0) {
+          for (int y = box.y0; y < box.y1; ++y)
+            std::copy_n(backdrop_.data() + static_cast<std::ptrdiff_t>(y) * list.width + box.x0,
+                        box.x1 - box.x0,
+                        frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + box.x0);
+          pixels += static_cast<double>(box.area());
+        } else if (!list.coversScreen) {
+          for (int y = box.y0; y < box.y1; ++y)
+            std::fill_n(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + box.x0,
+                        box.x1 - box.x0, black);
+          pixels += static_cast<double>(box.area());
+        }
       }
-      cost.drawCalls += paintPixels(list, frame, box, pixels);
+      for (int k = start; k < count; ++k) {
+        const Piece& p = pieces_[pieceAt(k)];
+        if (!p.box.intersects(box)) continue;
+        const int picture = batchPicture_[p.batch];
+        paintPiece(frame, box, list, list.indices.data() + p.firstIndex, p.triangles,
+                   picture < 0 ? nullptr : &readable_[picture].picture,
+                   list.batches[p.batch].blend);
+        pixels += pixelsWithin(p, box);
+        ++cost.drawCalls;
+      }
     }
     if (screenLocked)
       SDL_UnlockSurface(onScreen);
@@ -534,7 +792,7 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
   } else {
     SDL_Texture* target = SDL_GetRenderTarget(renderer);
     SDL_SetRenderTarget(renderer, picture_);
-    if (valid_) {
+    if (!repaintWhole) {
       for (const auto& box : boxes_) {
         const SDL_Rect clip{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
         SDL_RenderSetClipRect(renderer, &clip);

@@ -1,11 +1,25 @@
 // Each frame repaints only where the screen changed. The last frame is kept in a picture of the
 // screen's size; this frame's draw list is compared with the last one, piece by piece (a piece
 // is what the rasteriser paints at once: a rectangle it copies, or a lone triangle). A piece
-// that appeared, vanished, or changed its place in the drawing order marks its box as damaged.
-// Only the damaged boxes are painted again, each with every piece that touches it, in order,
-// clipped to the box; then the picture is copied to the screen. A pixel outside the damage is
-// painted by the same pieces in the same order as in the last frame, so it shows the same, and
-// every pixel shows what painting the whole list afresh shows.
+// that appeared, vanished, or changed its place in the drawing order marks the cells of a grid
+// (kDamageCell pixels square) that it touches, in its old place and its new (a lone triangle
+// those its shape crosses, any other piece those of its box); the marked cells are covered by a
+// few rectangles that do not overlap (runs of cells along a row, merged down the rows while
+// they span the same columns), so that the still pixels between the thin triangles of a mesh
+// (a swaying frond) are not painted again. Only those rectangles
+// are painted again, each with every piece that touches it, in order, clipped to it; then the
+// picture is copied to the screen. A pixel outside the damage is painted by the same pieces in
+// the same order as in the last frame, so it shows the same, and every pixel shows what
+// painting the whole list afresh shows.
+//
+// The still backdrop: the longest run of pieces from the bottom of the list that has not
+// changed for a while (a scene's background and still scenery, beneath the first thing that
+// moves) is kept painted in a picture of the screen's size, so a damaged rectangle is filled by
+// copying from it and only the pieces above the run are painted there. It is painted again
+// when a piece in it changes (on a frame painted whole anyway, at the cost of one copy), and
+// kept only where painting the run costs clearly more than copying it (not for one opaque
+// picture copied at its own size). Beneath an opaque rectangle that covers a whole damaged
+// rectangle nothing is painted there.
 //
 // On SDL's software renderer the screen is itself the kept frame: a surface (the window's, or
 // the one a windowless renderer paints on) that keeps its pixels from one frame to the next,
@@ -18,13 +32,16 @@
 // widened background is a screen's worth of memory, for little time saved). Should a picture
 // be one it cannot read, the frame
 // is painted whole by SDL, straight on the screen. On a GPU SDL draws the pieces into the kept
-// picture as a render target, clipped to each box.
+// picture as a render target, clipped to each rectangle (close ones merged: there each costs a
+// pass of draw calls), with no backdrop.
 //
 // The whole frame is painted on the first frame, when the screen's size or the textures change,
 // after forget() (the renderer lost its pictures), and when the damage is most of the screen.
+// The backdrop is let go in all but the last case (its memory too: a screen's worth).
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -47,6 +64,15 @@ struct Piece {
   PixelBox box;        // every pixel it may paint
   std::uint64_t key = 0;
   double pixels = 0;  // its area on the screen
+  // An opaque rectangle (copied, not blended): every pixel of `cover` is painted over by it
+  // (empty for any other piece).
+  PixelBox cover;
+  // Painting it costs about what copying its pixels costs: an opaque rectangle copied at its
+  // own size, or an opaque plain fill.
+  bool cheap = false;
+  // A lone triangle's corners on the screen (x, y each), so that the cells it touches are
+  // found, not all those of its box (a long thin one crosses few of them).
+  float corners[6] = {};
 };
 
 // Splits the batches of `list` into pieces, pairing triangles into rectangles exactly as
@@ -68,10 +94,14 @@ class DamagePainter {
   // Paints one frame of `list` on the screen. On SDL's software renderer `surface` is the
   // one it paints on, when it has no window (with one, the window's surface is).
   Cost paint(SDL_Renderer* renderer, const DrawList& list, SDL_Surface* surface = nullptr);
-  // The next frame is painted whole (the renderer's pictures were lost).
-  void forget() { valid_ = false; }
-  // The boxes the last paint repainted (the whole screen when it painted everything).
+  // The next frame is painted whole (the renderer's pictures were lost), the backdrop let go.
+  void forget();
+  // The rectangles the last paint repainted (the whole screen when it painted everything).
   const std::vector<PixelBox>& lastRepainted() const { return boxes_; }
+  // How many pieces from the bottom of the list the backdrop held in the last paint (0: none).
+  int backdropPieces() const { return backdropPieces_; }
+  // How many times the backdrop has been painted since this painter was made.
+  int backdropsPainted() const { return backdropsPainted_; }
 
  private:
   // A picture painted by the CPU (on SDL's software renderer): one whose pixels it can lock.
@@ -84,12 +114,20 @@ class DamagePainter {
   // The screen's surface when the CPU painter can paint straight on it, else null.
   SDL_Surface* paintableScreen(SDL_Renderer* renderer, SDL_Surface* screen,
                                const DrawList& list) const;
-  void findDamage(const DrawList& list);
+  // Marks the damaged cells and answers how many pieces from the bottom of the list are the
+  // last frame's, unchanged and in the same places.
+  int findDamage(const DrawList& list);
+  // Covers the marked cells with rectangles that do not overlap (into boxes_).
+  void coverCells(const PixelBox& screen);
+  // Lists for each of boxes_ the pieces that touch it, in order (boxPieces_, boxStart_).
+  void listPiecesInBoxes(const PixelBox& screen);
+  // Whether keeping pieces [0, count) painted is worth a picture of the screen's size.
+  bool backdropPays(const PixelBox& whole, int count) const;
+  // Paints pieces [0, count) of the list, with black beneath unless it covers the screen.
+  void paintBackdrop(const DrawList& list, int count, double& pixels);
+  void dropBackdrop(bool release);
   // Paints the pieces that touch `box` (all of them when null), in order; answers draw calls.
   std::size_t paintPieces(SDL_Renderer* renderer, const DrawList& list, const PixelBox* box,
-                          double& pixels);
-  // The same with the CPU painter into `frame`; answers the pieces painted.
-  std::size_t paintPixels(const DrawList& list, const PixelFrame& frame, const PixelBox& box,
                           double& pixels);
   // Locks the pictures of every batch for reading; false when one cannot be read.
   bool lockPictures(const DrawList& list);
@@ -106,6 +144,23 @@ class DamagePainter {
   std::uint64_t generation_ = 0;
   std::vector<Piece> last_, pieces_;
   std::vector<PixelBox> boxes_;
+  // The damage grid: a mark for each cell, then the rectangle each marked cell went into.
+  int cellColumns_ = 0, cellRows_ = 0;
+  std::vector<char> damaged_;
+  std::vector<int> cellBox_, nextMarked_;
+  std::vector<int> boxPieces_, boxStart_, stamp_;
+  std::vector<std::pair<int, int>> touching_;  // (rectangle, piece)
+  // The still backdrop: pieces [0, backdropPieces_) of the list painted, in the frame's format.
+  std::vector<std::uint32_t> backdrop_;
+  int backdropPieces_ = 0;
+  int lastBackdropPieces_ = 0;  // what the last backdrop held, for painting it again
+  int backdropAge_ = 0, lastBackdropLife_ = 0;  // in frames; 0: none lived yet
+  // A backdrop that lasts fewer frames than this is fleeting.
+  static constexpr int kSteadyFrames = 8;
+  // The pieces unchanged at the bottom of the list in each of the last frames.
+  std::array<int, kSteadyFrames> stillHistory_{};
+  std::uint64_t stillFrames_ = 0;
+  int backdropsPainted_ = 0;
   // Scratch space kept between frames.
   std::vector<std::pair<std::uint64_t, int>> order_, previous_;  // keys and places, sorted
   std::vector<int> matched_, tails_, tailIndex_, before_;

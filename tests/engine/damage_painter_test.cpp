@@ -1,0 +1,358 @@
+// The damage painter against painting the whole list afresh: whatever moved, appeared,
+// vanished or changed places between frames, and whether or not a still backdrop was kept,
+// the screen must show the very pixels a fresh paint of the frame's list shows.
+#include "engine/render/damage_painter.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/render/texture.hpp"
+
+namespace {
+
+using engine::DrawList;
+using engine::Vertex;
+
+constexpr int kPicture = 40;  // the test picture is square
+
+// A picture with opaque, clear and translucent pixels in many colours.
+Uint32 pictureTexel(int x, int y, int shade) {
+  const Uint32 r = (x * 37 + y * 11 + shade) & 0xFF, g = (x * 5 + y * 53) & 0xFF,
+               b = (x * y * 7) & 0xFF;
+  const Uint32 a =
+      ((x / 5 + y / 7) % 4 == 0) ? 0 : ((x / 3 + y / 4) % 3 == 0 ? 255 : (x * 29 + y * 17) & 0xFF);
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+// A screen a software renderer paints on, and a streaming picture it reads.
+struct Screen {
+  int width, height;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  Screen(int w, int h) : width(w), height(h) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                kPicture, kPicture);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    shadePicture(0);
+  }
+  ~Screen() {
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+  void shadePicture(int shade) const {
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_LockTexture(texture, nullptr, &pixels, &pitch);
+    for (int y = 0; y < kPicture; ++y)
+      for (int x = 0; x < kPicture; ++x)
+        static_cast<Uint32*>(pixels)[y * pitch / 4 + x] = pictureTexel(x, y, shade);
+    SDL_UnlockTexture(texture);
+  }
+  std::vector<Uint32> pixels() const {
+    std::vector<Uint32> out;
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                        y * surface->pitch);
+      out.insert(out.end(), row, row + width);
+    }
+    return out;
+  }
+  void scribble() const {
+    for (int y = 0; y < height; ++y) {
+      auto* row =
+          reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+      for (int x = 0; x < width; ++x) row[x] = 0xFF00FF00u ^ static_cast<Uint32>(x * y);
+    }
+  }
+};
+
+// The whole list painted afresh on black (or on nothing, when it covers the screen).
+std::vector<Uint32> paintedAfresh(const Screen& s, const DrawList& list) {
+  std::vector<Uint32> out(static_cast<std::size_t>(s.width) * s.height,
+                          list.coversScreen ? 0x12345678u : 0xFF000000u);
+  void* texels = nullptr;
+  int pitch = 0;
+  SDL_LockTexture(s.texture, nullptr, &texels, &pitch);
+  const engine::PixelPicture picture{static_cast<const std::uint32_t*>(texels), kPicture, kPicture,
+                                     pitch / 4, true};
+  const engine::PixelFrame frame{out.data(), s.width, s.height, s.width};
+  std::vector<engine::Piece> pieces;
+  engine::splitIntoPieces(list, pieces, true);
+  for (const auto& p : pieces) {
+    const auto& batch = list.batches[p.batch];
+    engine::paintPiece(frame, {0, 0, s.width, s.height}, list, list.indices.data() + p.firstIndex,
+                       p.triangles, batch.texture ? &picture : nullptr, batch.blend);
+  }
+  SDL_UnlockTexture(s.texture);
+  return out;
+}
+
+long differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+  long n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+  return n;
+}
+
+// One thing on the screen, drawn as the canvas draws it.
+struct Sprite {
+  enum Kind { Fill, Copied, Blended, Stretched, Triangle, Fan, Mesh } kind;
+  float x, y, w, h;
+  Uint32 color;  // 0xAARRGGBB
+  bool visible = true;
+  float bulge = 0;  // a mesh's sway
+};
+
+void addVertex(DrawList& list, float x, float y, float u, float v, Uint32 c) {
+  list.vertices.push_back({x, y, static_cast<std::uint8_t>(c >> 16),
+                           static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c),
+                           static_cast<std::uint8_t>(c >> 24), u, v});
+}
+
+void add(DrawList& list, const Sprite& s, SDL_Texture* texture) {
+  if (!s.visible) return;
+  const int base = static_cast<int>(list.vertices.size());
+  const int first = static_cast<int>(list.indices.size());
+  SDL_Texture* used = s.kind == Sprite::Fill ? nullptr : texture;
+  bool blend = (s.color >> 24) != 255 || s.kind == Sprite::Blended || s.kind == Sprite::Stretched ||
+               s.kind == Sprite::Fan || s.kind == Sprite::Mesh;
+  auto quad = [&](float u0, float v0, float u1, float v1) {
+    addVertex(list, s.x, s.y, u0, v0, s.color);
+    addVertex(list, s.x + s.w, s.y, u1, v0, s.color);
+    addVertex(list, s.x + s.w, s.y + s.h, u1, v1, s.color);
+    addVertex(list, s.x, s.y + s.h, u0, v1, s.color);
+    list.indices.insert(list.indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+  };
+  switch (s.kind) {
+    case Sprite::Fill:
+    case Sprite::Stretched:
+      quad(0, 0, 1, 1);
+      break;
+    case Sprite::Copied:
+    case Sprite::Blended:
+      // At the picture's own size.
+      addVertex(list, s.x, s.y, 0, 0, s.color);
+      addVertex(list, s.x + kPicture, s.y, 1, 0, s.color);
+      addVertex(list, s.x + kPicture, s.y + kPicture, 1, 1, s.color);
+      addVertex(list, s.x, s.y + kPicture, 0, 1, s.color);
+      list.indices.insert(list.indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+      break;
+    case Sprite::Triangle:
+      addVertex(list, s.x, s.y, 0.1f, 0.1f, s.color);
+      addVertex(list, s.x + s.w, s.y + s.h * 0.3f, 0.9f, 0.4f, s.color);
+      addVertex(list, s.x + s.w * 0.4f, s.y + s.h, 0.3f, 0.9f, s.color);
+      list.indices.insert(list.indices.end(), {base, base + 1, base + 2});
+      break;
+    case Sprite::Fan: {
+      addVertex(list, s.x, s.y, 0.5f, 0.5f, s.color);
+      constexpr int kSlices = 10;
+      for (int i = 0; i <= kSlices; ++i) {
+        const float t = 6.2831853f * i / kSlices;
+        addVertex(list, s.x + s.w * std::cos(t), s.y + s.w * std::sin(t), 0.5f + 0.4f * std::cos(t),
+                  0.5f + 0.4f * std::sin(t), s.color);
+      }
+      for (int i = 1; i <= kSlices; ++i)
+        list.indices.insert(list.indices.end(), {base, base + i, base + i + 1});
+      break;
+    }
+    case Sprite::Mesh: {
+      // A grid of small triangles, its corners pushed about: like the water or a swaying frond.
+      constexpr int kColumns = 8, kRows = 6;
+      for (int j = 0; j <= kRows; ++j)
+        for (int i = 0; i <= kColumns; ++i) {
+          const float fu = static_cast<float>(i) / kColumns, fv = static_cast<float>(j) / kRows;
+          const float push = s.bulge * std::sin(3.1f * fu + 2.3f * fv);
+          addVertex(list, s.x + fu * s.w + push, s.y + fv * s.h + push * 0.5f, fu, fv, s.color);
+        }
+      for (int j = 0; j < kRows; ++j)
+        for (int i = 0; i < kColumns; ++i) {
+          const int a = base + j * (kColumns + 1) + i, b = a + 1, c = a + kColumns + 1, d = c + 1;
+          list.indices.insert(list.indices.end(), {a, b, d, a, d, c});
+        }
+      break;
+    }
+  }
+  list.batches.push_back({used, first, static_cast<int>(list.indices.size()) - first, blend});
+}
+
+DrawList frameOf(const std::vector<Sprite>& sprites, const Screen& s, bool covers) {
+  DrawList list;
+  list.width = s.width;
+  list.height = s.height;
+  if (covers) {
+    add(list, {Sprite::Fill, -2, -2, s.width + 4.0f, s.height + 4.0f, 0xFF203040u}, s.texture);
+    list.coversScreen = true;
+  }
+  for (const Sprite& sprite : sprites) add(list, sprite, s.texture);
+  return list;
+}
+
+// A still scene: a mesh of water behind everything, a few things over it.
+std::vector<Sprite> stillScene(const Screen& s) {
+  return {{Sprite::Mesh, -4, -4, s.width + 8.0f, s.height + 8.0f, 0xFFFFFFFFu},
+          {Sprite::Stretched, 10, 12, 70, 50, 0xC0FFFFFFu},
+          {Sprite::Fan, 120, 60, 14, 0, 0xFFFF8040u},
+          {Sprite::Copied, 30, 70, 0, 0, 0xFFFFFFFFu}};
+}
+
+TEST(DamagePainterTest, RandomFramesShowWhatAFreshPaintShows) {
+  int partial = 0, withBackdrop = 0, backdrops = 0;
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    Screen s(160, 120);
+    ASSERT_TRUE(s.renderer && s.texture);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> x(-30, 170), y(-30, 130), size(2, 70), unit(0, 1);
+    const bool covers = seed % 2 == 0;
+    // Still at the bottom: a mesh, and in some runs a rectangle copied at its own size over it.
+    std::vector<Sprite> sprites = {
+        {Sprite::Mesh, -5, -5, 170, 130, covers ? 0xA0FFFFFFu : 0xFFFFFFFFu}};
+    if (seed % 3 != 1) sprites.push_back({Sprite::Copied, 60, 40, 0, 0, 0xFFFFFFFFu});
+    const std::size_t bottom = sprites.size();
+    auto randomSprite = [&] {
+      const auto kind = static_cast<Sprite::Kind>(random() % 6);
+      const Uint32 color = (unit(random) < 0.5f ? 0xFF000000u : (random() & 0xFF000000u)) |
+                           (random() & 0xFFFFFFu) | 0x404040u;
+      Sprite sprite{kind, x(random), y(random), size(random), size(random), color};
+      // Some on whole pixels, their edges on those of the damage grid.
+      if (unit(random) < 0.3f)
+        for (float* f : {&sprite.x, &sprite.y, &sprite.w, &sprite.h}) *f = 8 * std::round(*f / 8);
+      return sprite;
+    };
+    for (int i = 0; i < 14; ++i) sprites.push_back(randomSprite());
+    engine::DamagePainter painter;
+    for (int step = 0; step < 60; ++step) {
+      for (std::size_t i = 0; i < sprites.size(); ++i) {
+        Sprite& sp = sprites[i];
+        const float roll = unit(random);
+        if (i < bottom) {
+          // The bottom sways now and then, by a pixel or by less.
+          if (roll < 0.06f) sp.bulge += unit(random) < 0.5f ? 0.3f : 1.7f;
+          // Or its two pieces change places.
+          if (roll > 0.97f && bottom == 2) std::swap(sprites[0], sprites[1]);
+          continue;
+        }
+        if (roll < 0.25f) {
+          sp.x += (unit(random) - 0.5f) * (unit(random) < 0.3f ? 60 : 4);
+          sp.y += (unit(random) - 0.5f) * 4;
+        } else if (roll < 0.29f) {
+          sp.visible = !sp.visible;
+        } else if (roll < 0.32f) {
+          std::swap(sp, sprites[bottom + random() % (sprites.size() - bottom)]);
+        } else if (roll < 0.34f) {
+          sp.color ^= 0x00302010u;
+        }
+      }
+      if (unit(random) < 0.1f) sprites.push_back(randomSprite());
+      if (unit(random) < 0.1f && sprites.size() > bottom + 2) sprites.pop_back();
+      const DrawList list = frameOf(sprites, s, covers);
+      painter.paint(s.renderer, list, s.surface);
+      const long wrong = differing(s.pixels(), paintedAfresh(s, list));
+      ASSERT_EQ(wrong, 0) << "seed " << seed << ", step " << step << ", backdrop of "
+                          << painter.backdropPieces() << " pieces";
+      const auto& repainted = painter.lastRepainted();
+      partial += repainted.size() != 1 || repainted[0].area() < s.width * s.height;
+      withBackdrop += painter.backdropPieces() > 0;
+    }
+    backdrops += painter.backdropsPainted();
+  }
+  // The sequences reach what they are meant to test.
+  EXPECT_GT(partial, 120) << "frames repainted in part";
+  EXPECT_GT(withBackdrop, 60) << "frames painted over a kept backdrop";
+  EXPECT_GT(backdrops, 6) << "backdrops painted again after the bottom changed";
+}
+
+TEST(DamagePainterTest, TheBackdropIsPaintedAgainWhenAPieceInItChanges) {
+  Screen s(160, 120);
+  std::vector<Sprite> sprites = stillScene(s);
+  sprites.push_back({Sprite::Fan, 20, 20, 10, 0, 0xFF40FF40u});  // a ball that moves
+  engine::DamagePainter painter;
+  auto frame = [&](const char* what) {
+    const DrawList list = frameOf(sprites, s, false);
+    painter.paint(s.renderer, list, s.surface);
+    EXPECT_EQ(differing(s.pixels(), paintedAfresh(s, list)), 0) << what;
+  };
+  for (int i = 0; i < 10; ++i) {
+    sprites.back().x += 5;
+    frame("the ball moves over the still scene");
+  }
+  ASSERT_GE(painter.backdropPieces(), 3) << "the still scene is kept";
+  const int painted = painter.backdropsPainted();
+  // A small piece of the backdrop changes where the ball goes next: the ball's damage is
+  // filled from the backdrop, which must show the piece as it is now.
+  sprites[2].color = 0xFF2040FFu;
+  sprites.back().x = 120;
+  sprites.back().y = 60;
+  frame("a piece in the backdrop changes colour under the ball");
+  for (int i = 0; i < 3; ++i) {
+    sprites.back().y += 5;
+    frame("the ball moves on over the changed backdrop");
+  }
+  EXPECT_GT(painter.backdropsPainted(), painted) << "painted again";
+  EXPECT_GT(painter.backdropPieces(), 0);
+  // One opaque picture copied at its own size is not worth keeping.
+  std::vector<Sprite> plain = {{Sprite::Copied, 0, 0, 0, 0, 0xFFFFFFFFu},
+                               {Sprite::Fan, 20, 20, 10, 0, 0xFF40FF40u}};
+  engine::DamagePainter other;
+  for (int i = 0; i < 4; ++i) {
+    plain.back().x += 7;
+    other.paint(s.renderer, frameOf(plain, s, false), s.surface);
+  }
+  EXPECT_EQ(other.backdropPieces(), 0);
+}
+
+TEST(DamagePainterTest, ASizeChangeForgettingAndChangedPicturesPaintAfresh) {
+  Screen large(160, 120), small(96, 80);
+  engine::DamagePainter painter;
+  std::vector<Sprite> sprites = stillScene(large);
+  sprites.push_back({Sprite::Fan, 20, 20, 10, 0, 0xFF40FF40u});
+  struct Step {
+    const char* what;
+    Screen* screen;
+    void (*before)(Screen&, engine::DamagePainter&);
+  };
+  const Step steps[] = {
+      {"the first frame", &large, nullptr},
+      {"the ball moves", &large, nullptr},
+      {"the ball moves again", &large, nullptr},
+      {"the screen shrinks", &small, nullptr},
+      {"the ball moves on the small screen", &small, nullptr},
+      {"and again", &small, nullptr},
+      {"the screen is lost and forgotten", &small,
+       [](Screen& s, engine::DamagePainter& p) {
+         s.scribble();
+         p.forget();
+       }},
+      {"the ball moves", &small, nullptr},
+      {"the picture's pixels change", &small,
+       [](Screen& s, engine::DamagePainter&) {
+         s.shadePicture(90);
+         engine::Texture::changed();
+       }},
+      {"the ball moves", &small, nullptr},
+      {"the screen grows back", &large, nullptr},
+  };
+  bool keptBefore = false;
+  for (const Step& step : steps) {
+    if (step.before) step.before(*step.screen, painter);
+    sprites.back().x += 5;
+    // The scene stretched over whichever screen it is on, the picture as that screen has it.
+    std::vector<Sprite> scene = stillScene(*step.screen);
+    scene.push_back(sprites.back());
+    const DrawList list = frameOf(scene, *step.screen, false);
+    painter.paint(step.screen->renderer, list, step.screen->surface);
+    EXPECT_EQ(differing(step.screen->pixels(), paintedAfresh(*step.screen, list)), 0) << step.what;
+    keptBefore |= painter.backdropPieces() > 0;
+  }
+  EXPECT_TRUE(keptBefore) << "a backdrop was kept on the way";
+}
+
+}  // namespace
