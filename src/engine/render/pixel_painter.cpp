@@ -249,20 +249,28 @@ struct Walker {
     q = floorDiv(n, den);
     r = n - q * den;
   }
+  // Without branches: whether a row's edge or texel carries follows no pattern a processor
+  // guesses well.
   void right() {
     q += dq;
     r += dr;
-    if (r >= den) r -= den, ++q;
+    const i64 carried = r >= den ? 1 : 0;
+    r -= carried * den;
+    q += carried;
   }
   void left() {
     q -= dq;
     r -= dr;
-    if (r < 0) r += den, --q;
+    const i64 borrowed = r < 0 ? 1 : 0;
+    r += borrowed * den;
+    q -= borrowed;
   }
   void down() {
     q += downQ;
     r += downR;
-    if (r >= den) r -= den, ++q;
+    const i64 carried = r >= den ? 1 : 0;
+    r -= carried * den;
+    q += carried;
   }
 };
 
