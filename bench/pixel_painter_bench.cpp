@@ -3,7 +3,8 @@
 // turned or bulging picture is made of), a full-screen picture drawn as a gently bulging mesh
 // of small opaque triangles, and a picture blended at its own size. Then the CPU painter alone
 // on what the sea paints each frame, piece by piece into a handful of damaged boxes: a
-// magnified sea floor and the water as bulging meshes, and swaying weed of small triangles.
+// magnified sea floor and the water as bulging meshes, swaying weed of small triangles, and
+// bubbles.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -214,12 +215,22 @@ struct Sea {
             (static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] >> 24) != 0;
     return count;
   }
+  // How many calls a frame paints: each piece once for each damaged box it meets.
+  double calls() const {
+    double count = 0;
+    for (const engine::PixelBox& box : kBoxes)
+      for (const auto& p : pieces) count += p.box.intersects(box);
+    return count;
+  }
   void run(benchmark::State& state) {
     done();
     const double pixels = paintedPixels();
     SDL_FillRect(surface, nullptr, 0xFF204060u);
     for (auto _ : state) paint(picture);
     perPixel(state, pixels);
+    state.counters["us_per_call"] =
+        benchmark::Counter(calls() * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
   }
 };
 
@@ -314,3 +325,49 @@ void BM_TurnedWeed(benchmark::State& state) {
 BENCHMARK(BM_TurnedWeed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A white patch in the corner of a 1024x1024 page, clear elsewhere, as shapes are drawn from.
+Uint32 whitePatchTexel(int x, int y) {
+  return x >= 1016 && y >= 1016 ? 0xFFFFFFFFu : noise(x, y);
+}
+
+// Bubbles as circles draw them: a fan of 16 triangles and a ring a pixel wide of 32 thin
+// ones, every corner at the page's white patch, tinted translucent and blended, radii from 6
+// to 20, many of them cut by the damaged boxes' edges.
+void BM_Bubbles(benchmark::State& state) {
+  Sea s(1024, 1024, true, whitePatchTexel);
+  constexpr int kSegments = 16;
+  constexpr float kPi = 3.14159265f, kWhite = 1020.5f / 1024;
+  auto ring = [&](float cx, float cy, float r0, float r1, std::uint8_t alpha, bool fill) {
+    const int base = static_cast<int>(s.list.vertices.size());
+    auto corner = [&](float x, float y) {
+      s.list.vertices.push_back({x, y, 230, 240, 255, alpha, kWhite, kWhite});
+    };
+    if (fill) corner(cx, cy);
+    for (int i = 0; i < kSegments; ++i) {
+      const float a = 2 * kPi * i / kSegments, c = std::cos(a), sn = std::sin(a);
+      if (!fill) corner(cx + r0 * c, cy + r0 * sn);
+      corner(cx + r1 * c, cy + r1 * sn);
+    }
+    for (int i = 0; i < kSegments; ++i) {
+      const int j = (i + 1) % kSegments;
+      if (fill) {
+        s.list.indices.insert(s.list.indices.end(), {base, base + 1 + i, base + 1 + j});
+      } else {
+        const int a = base + 2 * i, b = base + 2 * j;
+        s.list.indices.insert(s.list.indices.end(), {a, a + 1, b + 1, b + 1, b, a});
+      }
+    }
+  };
+  int k = 0;
+  for (const engine::PixelBox& box : Sea::kBoxes)
+    for (int n = 0; n < 6; ++n, ++k) {
+      const float r = 6.0f + static_cast<float>((k * 7) % 15);
+      const float cx = box.x0 + (box.x1 - box.x0) * (0.1f + 0.17f * n) + 0.37f * k;
+      const float cy = box.y0 + (box.y1 - box.y0) * (0.15f + 0.13f * ((k * 5) % 7)) + 0.61f * k;
+      ring(cx, cy, 0, r - 0.5f, 70, true);
+      ring(cx, cy, r - 0.5f, r + 0.5f, 200, false);
+    }
+  s.run(state);
+}
+BENCHMARK(BM_Bubbles)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/damage_painter.hpp"
@@ -120,6 +121,21 @@ Shape fan(float cx, float cy, float radius, int slices, Uint32 color, float u, f
     s.corners.push_back({cx + radius * std::cos(t), cy + radius * std::sin(t), u, v, color});
   }
   for (int i = 1; i <= slices; ++i) s.triangles.insert(s.triangles.end(), {0, i, i + 1});
+  return s;
+}
+
+// A ring between two radii as circles outline themselves: two thin triangles a segment.
+Shape ring(float cx, float cy, float r0, float r1, int segments, Uint32 color, float u, float v) {
+  Shape s;
+  for (int i = 0; i < segments; ++i) {
+    const float t = 6.2831853f * i / segments;
+    s.corners.push_back({cx + r0 * std::cos(t), cy + r0 * std::sin(t), u, v, color});
+    s.corners.push_back({cx + r1 * std::cos(t), cy + r1 * std::sin(t), u, v, color});
+  }
+  for (int i = 0; i < segments; ++i) {
+    const int a = 2 * i, b = 2 * ((i + 1) % segments);
+    s.triangles.insert(s.triangles.end(), {a, a + 1, b + 1, b + 1, b, a});
+  }
   return s;
 }
 
@@ -241,6 +257,46 @@ std::vector<Case> cases() {
                                                            {0, 1, 2, 2, 3, 0}},
                                                      true)},
   };
+  // Shapes whose corners all pick one texel, as shapes drawn from a white patch do: an opaque
+  // one, a translucent one and a clear one.
+  const float opaqueU = 10.5f / kPicture, softU = 5.5f / kPicture, clearU = 0.5f / kPicture;
+  const float top = 0.5f / kPicture;
+  auto shapes = [](std::vector<std::pair<Shape, bool>> list) {
+    return [list](DrawList& l, SDL_Texture* t) {
+      for (const auto& [shape, blend] : list) add(l, shape, t, blend);
+    };
+  };
+  const std::vector<Case> oneTexel = {
+      {"a bubble: a fan and a ring a pixel wide, of one texel",
+       shapes({{fan(60.4f, 50.7f, 19.5f, 16, 0x46E6F0FFu, opaqueU, top), true},
+               {ring(60.4f, 50.7f, 19, 20, 16, 0xC8E6F0FFu, opaqueU, top), true},
+               {fan(120.2f, 80.9f, 6.2f, 16, 0x46E6F0FFu, opaqueU, top), true},
+               {ring(120.2f, 80.9f, 5.7f, 6.7f, 16, 0xC8E6F0FFu, opaqueU, top), true}})},
+      {"a ring of one translucent texel, tinted opaque",
+       one(ring(80.5f, 60.5f, 30, 31, 24, 0xFFC08040u, softU, top), true)},
+      {"a fan of one texel, copied", one(fan(50.5f, 60.5f, 40, 16, white, opaqueU, top), false)},
+      {"a fan of one texel, copied tinted",
+       one(fan(50.5f, 60.5f, 40, 16, tint, softU, top), false)},
+      {"a fan of one texel, corners of different colours",
+       one(Shape{{{5, 5, softU, top, 0xFFFF0000u},
+                  {150, 30, softU, top, 0x8000FF00u},
+                  {40, 110, softU, top, 0x200000FFu}},
+                 {0, 1, 2}},
+           true)},
+      {"a clear texel and a clear tint over a ring",
+       shapes({{ring(80.5f, 60.5f, 20, 21, 16, white, opaqueU, top), true},
+               {fan(80.5f, 60.5f, 30, 16, white, clearU, top), true},
+               {fan(80.5f, 60.5f, 30, 16, 0x00FFFFFFu, opaqueU, top), true}})},
+      {"slivers a pixel wide, steep and shallow",
+       shapes({{triangle(40.2f, 2.1f, 41.1f, 117.6f, 40.7f, 60.3f, tint), true},
+               {triangle(3.3f, 90.4f, 156.8f, 91.2f, 80.1f, 90.9f, tint), true},
+               {Shape{{{10.6f, 100.2f, opaqueU, top, tint},
+                       {150.3f, 9.8f, opaqueU, top, tint},
+                       {151.2f, 10.4f, opaqueU, top, tint}},
+                      {0, 1, 2}},
+                true}})},
+  };
+  all.insert(all.end(), oneTexel.begin(), oneTexel.end());
   // Many random pieces of every kind over one another, in one batch each.
   all.push_back({"a scatter of pieces", [](DrawList& l, SDL_Texture* t) {
                    std::mt19937 random(7);

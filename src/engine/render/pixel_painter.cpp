@@ -1,7 +1,6 @@
 #include "engine/render/pixel_painter.hpp"
 
 #include <cstring>
-#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -207,6 +206,38 @@ WOMBALOO_WIDE_VECTORS void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 
   }
 }
 
+// tintedOver with one texel and one tint: the colour premultiplied once, then each pixel is
+// that plus the frame's channels times what the colour leaves of them, as tintedOver has it.
+struct ConstantOver {
+  u16 a, r, g, b, rest;
+};
+inline ConstantOver constantOver(u32 s, u32 t) {
+  const u16 a = div255(times(channel(s, 24), channel(t, 24)));
+  return {a, div255(times(div255(times(channel(s, 16), channel(t, 16))), a)),
+          div255(times(div255(times(channel(s, 8), channel(t, 8))), a)),
+          div255(times(div255(times(channel(s, 0), channel(t, 0))), a)), static_cast<u16>(255 - a)};
+}
+inline u32 laidOver(u32 d, const ConstantOver& c) {
+  return pack(static_cast<u16>(c.a + div255(times(c.rest, channel(d, 24)))),
+              static_cast<u16>(c.r + div255(times(c.rest, channel(d, 16)))),
+              static_cast<u16>(c.g + div255(times(c.rest, channel(d, 8)))),
+              static_cast<u16>(c.b + div255(times(c.rest, channel(d, 0)))));
+}
+WOMBALOO_WIDE_VECTORS void layOverWide(u32* __restrict dst, int n, ConstantOver c) {
+  for (int i = 0; i < n; ++i) dst[i] = laidOver(dst[i], c);
+}
+// Rows of a small triangle are a few pixels long: those go without the call to pick the
+// instruction set. An opaque colour hides the frame.
+void layOver(u32* dst, int n, const ConstantOver& c) {
+  if (c.rest == 0) {
+    std::fill(dst, dst + n, pack(c.a, c.r, c.g, c.b));
+  } else if (n >= 16) {
+    layOverWide(dst, n, c);
+  } else {
+    for (int i = 0; i < n; ++i) dst[i] = laidOver(dst[i], c);
+  }
+}
+
 // With a tint of its own for each pixel (corners of different colours).
 WOMBALOO_WIDE_VECTORS void mixRunTints(bool blend, u32* __restrict dst, const u32* __restrict src,
                                        const u32* __restrict tints, int n) {
@@ -234,12 +265,14 @@ const u32* pictureRow(const PixelPicture& p, int y) {
 
 // floor(n / den) kept exactly as the pixel moves a pixel right or left or a row down: the
 // triangle's rows are set up from the row above, dividing only now and then.
+// Left unset until built (a triangle sets up only those it walks: clearing arrays of them
+// costs a small triangle more than walking them).
 struct Walker {
-  i64 q = 0, r = 0, den = 1;
-  i64 dq = 0, dr = 0;        // a pixel right
-  i64 downQ = 0, downR = 0;  // a row down
+  i64 q, r, den;
+  i64 dq, dr;        // a pixel right
+  i64 downQ, downR;  // a row down
   Walker() = default;
-  Walker(i64 across, i64 down, i64 d) : den(d) {
+  Walker(i64 across, i64 down, i64 d) : q(0), r(0), den(d) {
     dq = across == 0 ? 0 : floorDiv(across, d);
     dr = across - dq * d;
     downQ = floorDiv(down, d);
@@ -360,6 +393,7 @@ bool lanesFit(i64 area, const PixelPicture& p, const Walker& u, const Walker& v)
 struct LaneSteps {
   Lanes column, columnRest, offset, rowRest;  // from the first pixel to each lane's
   Lanes groupColumn, groupColumnRest, groupOffset, groupRowRest;  // eight pixels on
+  LaneSteps() = default;
   LaneSteps(i32 dq, i32 dr, i32 rowStep, i32 rowDr, i32 den, i32 pitch) {
     i32 c = 0, cr = 0, o = 0, rr = 0;
     for (int k = 0; k <= kLanes; ++k) {
@@ -428,25 +462,40 @@ i64 numerator(const i64 w[3], const i64 value[3]) {
 }
 
 // What a triangle paints along one row, from the edge functions at its first pixel.
+// Built with a constructor, so that what a triangle does not use (the lanes' steps above all)
+// is left unset rather than cleared.
 struct TriangleRows {
-  const PixelFrame& frame;
+  TriangleRows(const PixelPicture* picture, i64 area, bool uniform, bool blend, Mix mix, u32 color)
+      : picture(picture), area(area), uniform(uniform), blend(blend), mix(mix), color(color) {}
   const PixelPicture* picture;
-  i64 stepX[3], sx[3], sy[3], colors[4][3];
   i64 area;
   bool uniform, blend;
   Mix mix;
   u32 color;
-  u32 opaque;
-  int lastU, lastV;
-  bool inside;                             // every corner's texel lies in the picture
-  bool lanesFit = false;                   // whether the lanes may be used
-  mutable std::optional<LaneSteps> lanes;  // set up at the first row long enough for them
+  u32 opaque = 0;
+  int lastU = 0, lastV = 0;
+  bool inside = false;    // every corner's texel lies in the picture
+  bool lanesFit = false;  // whether the lanes may be used
+  // Every pixel shows this one texel (the corners pick the same): nothing is stepped or read.
+  bool oneTexel = false;
+  u32 texel = 0;
+  // With one texel and one tint, blending lays one premultiplied colour over the frame.
+  ConstantOver over{};
+  mutable bool lanesReady = false;  // the lanes are set up at the first row long enough
+  mutable LaneSteps lanes;
 
   // From `at` (the texel's column and row, then the tint's channels) at its first pixel.
   template <typename T>
   void span(u32* out, int count, const Walker* at) const {
+    if (oneTexel && uniform) {
+      if (mix == Mix::TintOver)
+        layOver(out, count, over);
+      else
+        std::fill(out, out + count, texel);  // copied, or tinted once for all
+      return;
+    }
     Stepper<T> u, v, tint[4];
-    if (picture) {
+    if (picture && !oneTexel) {
       u = Stepper<T>(at[0]);
       v = Stepper<T>(at[1]);
     }
@@ -459,12 +508,17 @@ struct TriangleRows {
     const T rowStep = v.dq * pitch, den = static_cast<T>(area);
     auto gather = [&](u32* __restrict to, int run) {
       const u32* __restrict pixels = picture->pixels;
-      if (inside) {
+      if (oneTexel) {
+        std::fill(to, to + run, texel);
+      } else if (inside) {
         int done = 0;
         if constexpr (std::is_same_v<T, i32>)
           if (lanesFit && run >= kLanes) {
-            if (!lanes) lanes.emplace(u.dq, u.dr, rowStep, v.dr, den, pitch);
-            done = gatherLanes(to, run, pixels, opaque, *lanes, den, pitch, column, columnRest,
+            if (!lanesReady) {
+              lanes = LaneSteps(u.dq, u.dr, rowStep, v.dr, den, pitch);
+              lanesReady = true;
+            }
+            done = gatherLanes(to, run, pixels, opaque, lanes, den, pitch, column, columnRest,
                                offset, rowRest);
           }
         gatherInside(to + done, run - done, pixels, opaque, u.dq, u.dr, rowStep, v.dr, den, pitch,
@@ -529,6 +583,7 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
 
   // Texels of the corners; SDL reaches up to the largest one included, so it steps back one.
   i64 sx[3] = {0, 0, 0}, sy[3] = {0, 0, 0};
+  bool oneTexel = false;
   if (picture) {
     for (int k = 0; k < 3; ++k) {
       sx[k] = texel(v[k]->u, picture->width);
@@ -537,6 +592,8 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
     const i64 maxU = std::max({sx[0], sx[1], sx[2]}), maxV = std::max({sy[0], sy[1], sy[2]});
     const bool wide = maxU > std::min({sx[0], sx[1], sx[2]});
     const bool tall = maxV > std::min({sy[0], sy[1], sy[2]});
+    // Every pixel's texel is then the corners' (their weights sum to the whole area).
+    oneTexel = !wide && !tall;
     for (int k = 0; k < 3; ++k) {
       if (wide && sx[k] == maxU) --sx[k];
       if (tall && sy[k] == maxV) --sy[k];
@@ -572,12 +629,7 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   else
     mix = (uniform && c[0] == kWhite) ? Mix::Copy : Mix::Tint;
 
-  TriangleRows rows{frame, picture, {},   {}, {}, {}, area, uniform,
-                    blend, mix,     c[0], 0,  0,  0,  false};
-  std::memcpy(rows.stepX, stepX, sizeof stepX);
-  std::memcpy(rows.sx, sx, sizeof sx);
-  std::memcpy(rows.sy, sy, sizeof sy);
-  std::memcpy(rows.colors, colors, sizeof colors);
+  TriangleRows rows(picture, area, uniform, blend, mix, c[0]);
   if (picture) {
     rows.opaque = picture->alpha ? 0 : kAlpha;
     rows.lastU = picture->width - 1;
@@ -586,6 +638,16 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
     for (int k = 0; k < 3; ++k)
       rows.inside =
           rows.inside && sx[k] >= 0 && sx[k] <= rows.lastU && sy[k] >= 0 && sy[k] <= rows.lastV;
+    if (oneTexel) {
+      rows.oneTexel = true;
+      rows.texel = pictureRow(*picture, clampTo(sy[0], rows.lastV))[clampTo(sx[0], rows.lastU)] |
+                   rows.opaque;
+      if (uniform && mix == Mix::Tint) rows.texel = tinted(rows.texel, c[0]);
+      if (uniform && mix == Mix::TintOver) {
+        rows.over = constantOver(rows.texel, c[0]);
+        if (rows.over.rest == 255) return;  // clear: the frame stays as it is
+      }
+    }
   }
   // Each row's first and last pixels inside, from each edge: the first column where it is
   // met (an edge whose function grows along the row) or the last (one whose function falls),
@@ -612,10 +674,10 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   // The texel's column and row, then the tint's channels, at the row's first pixel inside.
   Walker at[6];
   const i64* values[6] = {sx, sy, colors[0], colors[1], colors[2], colors[3]};
-  const int first = picture ? 0 : 2, last = uniform ? 2 : 6;
+  const int first = picture && !oneTexel ? 0 : 2, last = uniform ? 2 : 6;
   for (int i = first; i < last; ++i)
     at[i] = Walker(numerator(stepX, values[i]), numerator(stepY, values[i]), area);
-  rows.lanesFit = picture && rows.inside && lanesFit(area, *picture, at[0], at[1]);
+  rows.lanesFit = picture && !oneTexel && rows.inside && lanesFit(area, *picture, at[0], at[1]);
   bool placed = false;  // whether `at` holds this row's values at column `column`
   i64 column = 0;
   // 32-bit steppers hold any remainder below the area, and a step of one below it again.
