@@ -418,13 +418,14 @@ struct LaneSteps {
   }
 };
 
-// Gathers whole groups of eight from the place given, and returns how many pixels it gathered,
-// the place left at the next.
-WOMBALOO_WIDE_VECTORS int gatherLanes(u32* __restrict to, int run, const u32* __restrict pixels,
-                                      u32 opaque, const LaneSteps& steps, i32 den, i32 pitch,
-                                      i32& column, i32& columnRest, i32& offset, i32& rowRest) {
-  const int groups = run / kLanes;
-  if (groups == 0) return 0;
+// Gathers whole groups of eight from the place given, the place left at the next, then the
+// few left over from one more group's lanes (those past the run are not read). A run that is
+// not whole groups ends its row (rows go in runs of kRun, whole groups, but for the last),
+// so the place is not needed after those: it is left at the group left over.
+WOMBALOO_WIDE_VECTORS void gatherLanes(u32* __restrict to, int run, const u32* __restrict pixels,
+                                       u32 opaque, const LaneSteps& steps, i32 den, i32 pitch,
+                                       i32& column, i32& columnRest, i32& offset, i32& rowRest) {
+  const int groups = run / kLanes, rest = run - groups * kLanes;
   const Lanes dens = den - Lanes{}, pitches = pitch - Lanes{};
   Lanes c = column + steps.column, cr = columnRest - den + steps.columnRest;
   Lanes carried = ~(cr >> 31);  // all ones where it carried
@@ -453,7 +454,11 @@ WOMBALOO_WIDE_VECTORS int gatherLanes(u32* __restrict to, int run, const u32* __
   columnRest = cr[0] + den;
   offset = o[0];
   rowRest = rr[0] + den;
-  return groups * kLanes;
+  if (rest > 0) {
+    const Lanes at = o + c;
+    u32* out = to + groups * kLanes;
+    for (int k = 0; k < rest; ++k) out[k] = pixels[at[k]] | opaque;
+  }
 }
 
 // Interpolated numerators: the sum of w_k * value_k, over the area.
@@ -511,18 +516,20 @@ struct TriangleRows {
       if (oneTexel) {
         std::fill(to, to + run, texel);
       } else if (inside) {
-        int done = 0;
+        // The lanes are set up at a triangle's first row of eight pixels or more, then used
+        // for its shorter rows too.
         if constexpr (std::is_same_v<T, i32>)
-          if (lanesFit && run >= kLanes) {
+          if (lanesFit && (run >= kLanes || lanesReady)) {
             if (!lanesReady) {
               lanes = LaneSteps(u.dq, u.dr, rowStep, v.dr, den, pitch);
               lanesReady = true;
             }
-            done = gatherLanes(to, run, pixels, opaque, lanes, den, pitch, column, columnRest,
-                               offset, rowRest);
+            gatherLanes(to, run, pixels, opaque, lanes, den, pitch, column, columnRest, offset,
+                        rowRest);
+            return;
           }
-        gatherInside(to + done, run - done, pixels, opaque, u.dq, u.dr, rowStep, v.dr, den, pitch,
-                     column, columnRest, offset, rowRest);
+        gatherInside(to, run, pixels, opaque, u.dq, u.dr, rowStep, v.dr, den, pitch, column,
+                     columnRest, offset, rowRest);
       } else {
         for (int i = 0; i < run; ++i) {
           to[i] = pixels[clampTo(v.q, lastV) * static_cast<std::ptrdiff_t>(pitch) +
