@@ -19,32 +19,29 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720, kPicture = 512;
 
+// Pictures translucent everywhere, as figures' edges are.
+Uint32 translucentTexel(int x, int y) {
+  return static_cast<Uint32>(((x ^ y) & 0x7F) + 64) << 24 |
+         (static_cast<Uint32>(x * 7919 + y * 104729) & 0xFFFFFF);
+}
+
+// A 1280x720 frame, SDL's software renderer on it and one picture made by `texel`.
 struct Scene {
-  explicit Scene(int pictureWidth = kPicture, int pictureHeight = kPicture)
-      : pictureWidth(pictureWidth), pictureHeight(pictureHeight) {
-    setUp();
-  }
-  int pictureWidth, pictureHeight;
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-  SDL_Texture* texture = SDL_CreateTexture(
-      renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight);
-  engine::PixelPicture picture;
-  engine::DrawList list;
-  void setUp() {
+  explicit Scene(int pictureWidth = kPicture, int pictureHeight = kPicture, bool alpha = true,
+                 Uint32 (*texel)(int x, int y) = translucentTexel)
+      : texture(SDL_CreateTexture(renderer,
+                                  alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888,
+                                  SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight)) {
     void* pixels = nullptr;
     int pitch = 0;
     SDL_LockTexture(texture, nullptr, &pixels, &pitch);
-    auto* p = static_cast<Uint32*>(pixels);
     for (int y = 0; y < pictureHeight; ++y)
-      for (int x = 0; x < pictureWidth; ++x)  // translucent everywhere, as figures' edges are
-        p[y * pitch / 4 + x] = static_cast<Uint32>(((x ^ y) & 0x7F) + 64) << 24 |
-                               (static_cast<Uint32>(x * 7919 + y * 104729) & 0xFFFFFF);
+      for (int x = 0; x < pictureWidth; ++x)
+        static_cast<Uint32*>(pixels)[y * pitch / 4 + x] = texel(x, y);
     SDL_UnlockTexture(texture);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     picture = {static_cast<const std::uint32_t*>(pixels), pictureWidth, pictureHeight, pitch / 4,
-               true};
+               alpha};
     list.width = kWidth;
     list.height = kHeight;
   }
@@ -53,6 +50,14 @@ struct Scene {
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
   }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  SDL_Texture* texture;
+  engine::PixelPicture picture;
+  engine::DrawList list;
   void corner(float x, float y, float u, float v, std::uint8_t shade, std::uint8_t alpha) {
     list.vertices.push_back({x, y, 255, shade, shade, alpha, u, v});
   }
@@ -130,35 +135,9 @@ BENCHMARK(BM_BlendedRectangle)->ArgName("cpu")->Arg(0)->Arg(1)->Unit(benchmark::
 
 // A picture the sea paints, a mesh of it and the boxes it is painted in, the way the damage
 // painter paints them: every piece whose box meets a damaged box, clipped to that box.
-struct Sea {
+struct Sea : Scene {
   Sea(int pictureWidth, int pictureHeight, bool alpha, Uint32 (*texel)(int x, int y))
-      : surface(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888)),
-        renderer(SDL_CreateSoftwareRenderer(surface)),
-        texture(SDL_CreateTexture(renderer,
-                                  alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888,
-                                  SDL_TEXTUREACCESS_STREAMING, pictureWidth, pictureHeight)) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    SDL_LockTexture(texture, nullptr, &pixels, &pitch);
-    for (int y = 0; y < pictureHeight; ++y)
-      for (int x = 0; x < pictureWidth; ++x)
-        static_cast<Uint32*>(pixels)[y * pitch / 4 + x] = texel(x, y);
-    SDL_UnlockTexture(texture);
-    picture = {static_cast<const std::uint32_t*>(pixels), pictureWidth, pictureHeight, pitch / 4,
-               alpha};
-    list.width = kWidth;
-    list.height = kHeight;
-  }
-  ~Sea() {
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
-  }
-  SDL_Surface* surface;
-  SDL_Renderer* renderer;
-  SDL_Texture* texture;
-  engine::PixelPicture picture;
-  engine::DrawList list;
+      : Scene(pictureWidth, pictureHeight, alpha, texel) {}
   std::vector<engine::Piece> pieces;
   bool blend = true;
 
@@ -190,7 +169,7 @@ struct Sea {
     list.batches.push_back({texture, 0, static_cast<int>(list.indices.size()), blend});
     engine::splitIntoPieces(list, pieces, false);
   }
-  void paint(const engine::PixelPicture& from) {
+  void paintInBoxes(const engine::PixelPicture& from) {
     const engine::PixelFrame frame{static_cast<std::uint32_t*>(surface->pixels), kWidth, kHeight,
                                    surface->pitch / 4};
     for (const engine::PixelBox& box : kBoxes)
@@ -206,7 +185,7 @@ struct Sea {
     blend = false;
     engine::PixelPicture opaque = picture;
     opaque.alpha = false;
-    paint(opaque);
+    paintInBoxes(opaque);
     blend = blended;
     double count = 0;
     for (int y = 0; y < kHeight; ++y)
@@ -226,7 +205,7 @@ struct Sea {
     done();
     const double pixels = paintedPixels();
     SDL_FillRect(surface, nullptr, 0xFF204060u);
-    for (auto _ : state) paint(picture);
+    for (auto _ : state) paintInBoxes(picture);
     perPixel(state, pixels);
     state.counters["us_per_call"] =
         benchmark::Counter(calls() * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
@@ -324,8 +303,6 @@ void BM_TurnedWeed(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnedWeed)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
 // A white patch in the corner of a 1024x1024 page, clear elsewhere, as shapes are drawn from.
 Uint32 whitePatchTexel(int x, int y) {
   return x >= 1016 && y >= 1016 ? 0xFFFFFFFFu : noise(x, y);
@@ -371,3 +348,5 @@ void BM_Bubbles(benchmark::State& state) {
   s.run(state);
 }
 BENCHMARK(BM_Bubbles)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

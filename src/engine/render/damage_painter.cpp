@@ -52,18 +52,8 @@ bool pairsAsRectangle(const DrawList& list, const int* prev, const int* next) {
     if (prev[j] == next[0] || prev[j] == next[1] || prev[j] == next[2]) ++shared;
   if (shared != 2) return false;
   const int k0 = next[0], k1 = next[1], k2 = next[2];
-  const float x0 = list.vertices[k0].x, y0 = list.vertices[k0].y;
-  const float x1 = list.vertices[k1].x, y1 = list.vertices[k1].y;
-  const float x2 = list.vertices[k2].x, y2 = list.vertices[k2].y;
   int a, b;
-  if (x0 <= x1 && y0 <= y1)
-    a = (x0 <= x2 && y0 <= y2) ? k0 : k2;
-  else
-    a = (x1 <= x2 && y1 <= y2) ? k1 : k2;
-  if (x0 >= x1 && y0 >= y1)
-    b = (x0 >= x2 && y0 >= y2) ? k0 : k2;
-  else
-    b = (x1 >= x2 && y1 >= y2) ? k1 : k2;
+  rectangleCorners(list, next, a, b);
   const int c = (k0 != a && k0 != b) ? k0 : (k1 != a && k1 != b) ? k1 : k2;
   const int c2 = (prev[0] != a && prev[0] != b)   ? prev[0]
                  : (prev[1] != a && prev[1] != b) ? prev[1]
@@ -131,16 +121,6 @@ std::uint64_t keyOf(const DrawList& list, const DrawBatch& batch, const int* ind
   return h.h;
 }
 
-// A coordinate in whole pixels, held far beyond any screen so that the cast is defined for
-// any float (infinite and NaN ones too: NaN goes to the far left, where nothing is painted);
-// within that range, cut towards zero as SDL cuts.
-int wholePixel(float f) {
-  constexpr float kFar = 1 << 20;
-  if (!(f > -kFar)) return -static_cast<int>(kFar);
-  if (!(f < kFar)) return static_cast<int>(kFar);
-  return static_cast<int>(f);
-}
-
 // What SDL's software renderer paints from: whole pixels on the screen and in the texture.
 // Pieces that move by less than a pixel often paint the same.
 std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int* index,
@@ -204,7 +184,7 @@ Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triang
   if (triangles == 2 && !batch.blend) {
     // Copied over every whole pixel it spans, whichever way its corners are cut: two pixels in
     // from each side is surely painted.
-    constexpr float kFar = 1 << 20;
+    constexpr float kFar = kFarPixels;
     if (screen.x0 > -kFar && screen.y0 > -kFar && screen.x1 < kFar && screen.y1 < kFar)
       p.cover = {
           static_cast<int>(std::ceil(screen.x0)) + 2, static_cast<int>(std::ceil(screen.y0)) + 2,
@@ -234,7 +214,7 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
   const PixelBox c = piece.box.clipped(screen);
   if (c.empty()) return;
   const float* k = piece.corners;
-  constexpr float kFar = 1 << 20;
+  constexpr float kFar = kFarPixels;
   bool shaped = piece.triangles == 1;
   for (int i = 0; i < 6 && shaped; ++i) shaped = k[i] > -kFar && k[i] < kFar;
   for (int row = c.y0 / kDamageCell; row <= (c.y1 - 1) / kDamageCell; ++row) {
@@ -488,6 +468,14 @@ bool DamagePainter::backdropPays(const PixelBox& whole, int count) const {
   return cost >= kBackdropPays * screen;
 }
 
+void DamagePainter::paintOnePiece(const DrawList& list, const Piece& p, const PixelFrame& frame,
+                                  const PixelBox& clip, double& pixels) const {
+  const int picture = batchPicture_[p.batch];
+  paintPiece(frame, clip, list, list.indices.data() + p.firstIndex, p.triangles,
+             picture < 0 ? nullptr : &readable_[picture].picture, list.batches[p.batch].blend);
+  pixels += pixelsWithin(p, clip);
+}
+
 void DamagePainter::paintBackdrop(const DrawList& list, int count, double& pixels) {
   const std::size_t size = static_cast<std::size_t>(list.width) * list.height;
   if (backdrop_.size() != size) backdrop_.assign(size, 0);
@@ -498,13 +486,7 @@ void DamagePainter::paintBackdrop(const DrawList& list, int count, double& pixel
               format_ == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u);
     pixels += static_cast<double>(size);
   }
-  for (int i = 0; i < count; ++i) {
-    const Piece& p = pieces_[i];
-    const int picture = batchPicture_[p.batch];
-    paintPiece(frame, whole, list, list.indices.data() + p.firstIndex, p.triangles,
-               picture < 0 ? nullptr : &readable_[picture].picture, list.batches[p.batch].blend);
-    pixels += pixelsWithin(p, whole);
-  }
+  for (int i = 0; i < count; ++i) paintOnePiece(list, pieces_[i], frame, whole, pixels);
   backdropPieces_ = lastBackdropPieces_ = count;
   backdropAge_ = 1;
   ++backdropsPainted_;
@@ -776,11 +758,7 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
       for (int k = start; k < count; ++k) {
         const Piece& p = pieces_[pieceAt(k)];
         if (!p.box.intersects(box)) continue;
-        const int picture = batchPicture_[p.batch];
-        paintPiece(frame, box, list, list.indices.data() + p.firstIndex, p.triangles,
-                   picture < 0 ? nullptr : &readable_[picture].picture,
-                   list.batches[p.batch].blend);
-        pixels += pixelsWithin(p, box);
+        paintOnePiece(list, p, frame, box, pixels);
         ++cost.drawCalls;
       }
     }

@@ -123,6 +123,9 @@ class DamagePainter {
   void listPiecesInBoxes(const PixelBox& screen);
   // Whether keeping pieces [0, count) painted is worth a picture of the screen's size.
   bool backdropPays(const PixelBox& whole, int count) const;
+  // Paints `piece` with the CPU painter into `frame`, within `clip`; counts its pixels there.
+  void paintOnePiece(const DrawList& list, const Piece& piece, const PixelFrame& frame,
+                     const PixelBox& clip, double& pixels) const;
   // Paints pieces [0, count) of the list, with black beneath unless it covers the screen.
   void paintBackdrop(const DrawList& list, int count, double& pixels);
   void dropBackdrop(bool release);

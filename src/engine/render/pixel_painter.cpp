@@ -11,24 +11,10 @@ namespace {
 using u32 = std::uint32_t;
 using i64 = std::int64_t;
 
-// Coordinates are held within this many pixels of the origin: far beyond any screen, and small
-// enough that the edge arithmetic below never overflows 64 bits.
-constexpr int kFar = 1 << 20;
 constexpr u32 kWhite = 0xFFFFFFFFu;
 constexpr u32 kAlpha = 0xFF000000u;
 // Pixels are mixed in runs of this many, gathered first into a buffer on the stack.
 constexpr int kRun = 256;
-
-float held(float f) {
-  if (!(f > -kFar)) return -kFar;  // NaN too
-  if (!(f < kFar)) return kFar;
-  return f;
-}
-
-// Cut towards zero, as SDL casts a float to an int.
-int whole(float f) {
-  return static_cast<int>(held(f));
-}
 
 // A texture coordinate within 0..1 (NaN: 0) and the texel column SDL reckons from it.
 float fraction(float f) {
@@ -130,20 +116,29 @@ WOMBALOO_WITHIN_WIDE void mixRun(u32* __restrict dst, const u32* __restrict src,
 // chosen pixel by pixel, with no blending arithmetic.
 constexpr int kBlock = 16;
 
-template <Mix kMix>
-WOMBALOO_WITHIN_WIDE void blendBlock(u32* __restrict dst, const u32* __restrict src, u32 t,
-                                     bool opaqueTint, bool copyOpaque) {
-  constexpr int n = kBlock;
+// What the texels of a block hold: any not clear, all opaque, any neither (an edge's).
+struct BlockAlphas {
+  bool anyShown, allOpaque, anySoft;
+};
+WOMBALOO_WITHIN_WIDE BlockAlphas alphasOf(const u32* __restrict src, int n) {
   u32 any = 0, all = kAlpha, soft = 0;
   for (int k = 0; k < n; ++k) {
     any |= src[k];
     all &= src[k];
     soft |= ((src[k] >> 24) + 1) & 0xFE;  // 0 for an alpha of 0 or 255
   }
-  if ((any & kAlpha) == 0) return;
-  if (!opaqueTint || soft != 0) {
+  return {(any & kAlpha) != 0, (all & kAlpha) == kAlpha, soft != 0};
+}
+
+template <Mix kMix>
+WOMBALOO_WITHIN_WIDE void blendBlock(u32* __restrict dst, const u32* __restrict src, u32 t,
+                                     bool opaqueTint, bool copyOpaque) {
+  constexpr int n = kBlock;
+  const BlockAlphas alphas = alphasOf(src, n);
+  if (!alphas.anyShown) return;
+  if (!opaqueTint || alphas.anySoft) {
     mixRun<kMix>(dst, src, n, t);
-  } else if ((all & kAlpha) == kAlpha) {
+  } else if (alphas.allOpaque) {
     if (copyOpaque)
       std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
     else
@@ -168,14 +163,9 @@ WOMBALOO_WITHIN_WIDE void blendRun(u32* __restrict dst, const u32* __restrict sr
   const int rest = n - i;
   dst += i;
   src += i;
-  u32 any = 0, all = kAlpha, soft = 0;
-  for (int k = 0; k < rest; ++k) {
-    any |= src[k];
-    all &= src[k];
-    soft |= ((src[k] >> 24) + 1) & 0xFE;
-  }
-  if ((any & kAlpha) == 0) return;
-  if (opaqueTint && soft == 0 && copyOpaque) {
+  const BlockAlphas alphas = alphasOf(src, rest);
+  if (!alphas.anyShown) return;
+  if (opaqueTint && !alphas.anySoft && copyOpaque) {
     for (int k = 0; k < rest; ++k)
       if (src[k] & kAlpha) dst[k] = src[k];
     return;
@@ -577,7 +567,7 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   const Vertex* v[3] = {&list.vertices[index[0]], &list.vertices[index[1]],
                         &list.vertices[index[2]]};
   Fixed d[3];
-  for (int k = 0; k < 3; ++k) d[k] = {i64{whole(v[k]->x)} * 2, i64{whole(v[k]->y)} * 2};
+  for (int k = 0; k < 3; ++k) d[k] = {i64{wholePixel(v[k]->x)} * 2, i64{wholePixel(v[k]->y)} * 2};
   i64 area = cross(d[0], d[1], d[2].x, d[2].y);
   if (area == 0) return;
   const i64 minX = std::min({d[0].x, d[1].x, d[2].x}), maxX = std::max({d[0].x, d[1].x, d[2].x});
@@ -847,21 +837,12 @@ void stretch(const PixelPicture& picture, const PixelBox& part, int w, int h,
 // and blended as the blitter for its flags mixes; with no picture to show, a blended fill.
 void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
                     const int* index, const PixelPicture* picture, bool blend) {
-  // Its top-left and bottom-right corners, found in the second triangle as SDL finds them.
-  const int k0 = index[3], k1 = index[4], k2 = index[5];
-  const Vertex &v0 = list.vertices[k0], &v1 = list.vertices[k1], &v2 = list.vertices[k2];
   int a, b;
-  if (v0.x <= v1.x && v0.y <= v1.y)
-    a = (v0.x <= v2.x && v0.y <= v2.y) ? k0 : k2;
-  else
-    a = (v1.x <= v2.x && v1.y <= v2.y) ? k1 : k2;
-  if (v0.x >= v1.x && v0.y >= v1.y)
-    b = (v0.x >= v2.x && v0.y >= v2.y) ? k0 : k2;
-  else
-    b = (v1.x >= v2.x && v1.y >= v2.y) ? k1 : k2;
+  rectangleCorners(list, index + 3, a, b);
   const Vertex &va = list.vertices[a], &vb = list.vertices[b];
-  const u32 tint = colorOf(v0);
-  const float dx = held(va.x), dy = held(va.y), dw = held(vb.x) - dx, dh = held(vb.y) - dy;
+  const u32 tint = colorOf(list.vertices[index[3]]);
+  const float dx = heldPixel(va.x), dy = heldPixel(va.y), dw = heldPixel(vb.x) - dx,
+              dh = heldPixel(vb.y) - dy;
 
   int sx = 0, sy = 0, sw = 0, sh = 0;
   if (picture) {
@@ -875,8 +856,8 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
   if (!picture || sw == 0 || sh == 0) {
     if (dw != 0 && dh != 0)
       fillRectangle(frame, clip,
-                    {whole(dx), whole(dy), whole(dx) + std::max(whole(dw), 1),
-                     whole(dy) + std::max(whole(dh), 1)},
+                    {wholePixel(dx), wholePixel(dy), wholePixel(dx) + std::max(wholePixel(dw), 1),
+                     wholePixel(dy) + std::max(wholePixel(dh), 1)},
                     tint);
     return;
   }
@@ -898,7 +879,7 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
   sw = part.x1 - part.x0;
   sh = part.y1 - part.y0;
   if (!flipX && !flipY && !meetsTarget(dx, dy, dw, dh, frame)) return;
-  const int x0 = whole(dx), y0 = whole(dy), w = whole(dw), h = whole(dh);
+  const int x0 = wholePixel(dx), y0 = wholePixel(dy), w = wholePixel(dw), h = wholePixel(dh);
   if (w <= 0 || h <= 0 || w > 65535 || h > 65535) return;
   const PixelBox box = PixelBox{x0, y0, x0 + w, y0 + h}.clipped(frameBox(frame, clip));
   if (box.empty()) return;

@@ -21,6 +21,22 @@
 
 namespace engine {
 
+// Coordinates are held within this many pixels of the origin: far beyond any screen, and small
+// enough that the painter's edge arithmetic never overflows 64 bits.
+constexpr int kFarPixels = 1 << 20;
+
+// `f` held within kFarPixels of the origin (NaN: to the far left, where nothing is painted).
+inline float heldPixel(float f) {
+  if (!(f > -kFarPixels)) return -kFarPixels;
+  if (!(f < kFarPixels)) return kFarPixels;
+  return f;
+}
+// The same in whole pixels, cut towards zero as SDL casts a float to an int: defined for any
+// float.
+inline int wholePixel(float f) {
+  return static_cast<int>(heldPixel(f));
+}
+
 // A box of whole pixels, [x0, x1) by [y0, y1).
 struct PixelBox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -54,6 +70,22 @@ struct PixelPicture {
   int pitch = 0;      // words from one row to the next
   bool alpha = true;  // false: the top byte means nothing, every pixel is opaque
 };
+
+// The top-left and bottom-right corners of a rectangle SDL paints from two triangles, found
+// in the second (its three indices at `second`) as SDL's software renderer finds them.
+inline void rectangleCorners(const DrawList& list, const int* second, int& topLeft,
+                             int& bottomRight) {
+  const int k0 = second[0], k1 = second[1], k2 = second[2];
+  const Vertex &v0 = list.vertices[k0], &v1 = list.vertices[k1], &v2 = list.vertices[k2];
+  if (v0.x <= v1.x && v0.y <= v1.y)
+    topLeft = (v0.x <= v2.x && v0.y <= v2.y) ? k0 : k2;
+  else
+    topLeft = (v1.x <= v2.x && v1.y <= v2.y) ? k1 : k2;
+  if (v0.x >= v1.x && v0.y >= v1.y)
+    bottomRight = (v0.x >= v2.x && v0.y >= v2.y) ? k0 : k2;
+  else
+    bottomRight = (v1.x >= v2.x && v1.y >= v2.y) ? k1 : k2;
+}
 
 // Paints one piece: `triangles` (1, or 2 for a pair SDL paints as a rectangle) triangles of
 // `list` from `index` on, drawn from `picture` (null: plain colour), blended or copied, into
