@@ -46,22 +46,36 @@ struct Target {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   PixelPicture picture;
+  // The same texels in a picture without alpha (as a photograph is), every one opaque.
+  SDL_Texture* opaqueTexture = nullptr;
+  PixelPicture opaquePicture;
   explicit Target(Uint32 format) {
     surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, format);
     renderer = SDL_CreateSoftwareRenderer(surface);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                kPicture, kPicture);
+    texture = makeTexture(SDL_PIXELFORMAT_ARGB8888, picture);
+    opaqueTexture = makeTexture(SDL_PIXELFORMAT_RGB888, opaquePicture);
+  }
+  SDL_Texture* makeTexture(Uint32 textureFormat, PixelPicture& into) const {
+    SDL_Texture* made =
+        SDL_CreateTexture(renderer, textureFormat, SDL_TEXTUREACCESS_STREAMING, kPicture, kPicture);
     void* pixels = nullptr;
     int pitch = 0;
-    SDL_LockTexture(texture, nullptr, &pixels, &pitch);
+    SDL_LockTexture(made, nullptr, &pixels, &pitch);
     for (int y = 0; y < kPicture; ++y)
       for (int x = 0; x < kPicture; ++x)
         static_cast<Uint32*>(pixels)[y * pitch / 4 + x] = pictureTexel(x, y);
-    SDL_UnlockTexture(texture);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);  // as the game's pictures
-    picture = {static_cast<const std::uint32_t*>(pixels), kPicture, kPicture, pitch / 4, true};
+    SDL_UnlockTexture(made);
+    SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);  // as the game's pictures
+    into = {static_cast<const std::uint32_t*>(pixels), kPicture, kPicture, pitch / 4,
+            textureFormat == SDL_PIXELFORMAT_ARGB8888};
+    return made;
+  }
+  const PixelPicture* pictureOf(SDL_Texture* of) const {
+    if (!of) return nullptr;
+    return of == opaqueTexture ? &opaquePicture : &picture;
   }
   ~Target() {
+    SDL_DestroyTexture(opaqueTexture);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
@@ -148,7 +162,7 @@ void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& cli
   for (const auto& p : pieces) {
     const auto& batch = list.batches[p.batch];
     engine::paintPiece(frame, clip, list, list.indices.data() + p.firstIndex, p.triangles,
-                       batch.texture ? &t.picture : nullptr, batch.blend);
+                       t.pictureOf(batch.texture), batch.blend);
   }
 }
 
@@ -179,6 +193,7 @@ Difference compare(const std::vector<Uint32>& a, const std::vector<Uint32>& b, b
 struct Case {
   std::string what;
   std::function<void(DrawList&, SDL_Texture*)> build;
+  bool opaquePicture = false;  // drawn from the picture without alpha
 };
 
 std::vector<Case> cases() {
@@ -297,6 +312,35 @@ std::vector<Case> cases() {
                 true}})},
   };
   all.insert(all.end(), oneTexel.begin(), oneTexel.end());
+  // Turned pictures, whose rows are read and mixed eight pixels at a time, the last few of a
+  // row under a mask: rows of every length, of pictures with and without alpha, copied,
+  // tinted and blended, untinted too (as a skeleton's weed is).
+  auto turned = [](float cx, float cy, float w, float h, float angle, Uint32 c) {
+    const float co = std::cos(angle), sn = std::sin(angle);
+    Shape s;
+    const float along[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+    const float uv[4][2] = {{0.1f, 0.05f}, {0.9f, 0.05f}, {0.9f, 0.95f}, {0.1f, 0.95f}};
+    for (int i = 0; i < 4; ++i)
+      s.corners.push_back({cx + along[i][0] * co - along[i][1] * sn,
+                           cy + along[i][0] * sn + along[i][1] * co, uv[i][0], uv[i][1], c});
+    s.triangles = {0, 1, 2, 2, 3, 0};
+    return s;
+  };
+  const std::vector<Case> turnedPictures = {
+      {"a picture turned and shrunk, blended untinted",
+       one(turned(50.3f, 40.6f, 30, 60, 0.3f, white), true)},
+      {"a picture turned and magnified, blended tinted",
+       one(turned(90.7f, 60.2f, 70, 150, -0.4f, tint), true)},
+      {"a picture turned, copied", one(turned(80.5f, 60.5f, 100, 80, 0.7f, white), false)},
+      {"a picture turned, copied tinted", one(turned(80.5f, 60.5f, 100, 80, -1.1f, tint), false)},
+      {"a picture without alpha turned, blended tinted",
+       one(turned(70.2f, 55.9f, 90, 110, 0.5f, tint), true), true},
+      {"a picture without alpha turned, copied",
+       one(turned(70.2f, 55.9f, 90, 110, -0.2f, white), false), true},
+      {"a picture without alpha turned, copied tinted",
+       one(turned(70.2f, 55.9f, 90, 110, 2.0f, half), false), true},
+  };
+  all.insert(all.end(), turnedPictures.begin(), turnedPictures.end());
   // Many random pieces of every kind over one another, in one batch each.
   all.push_back({"a scatter of pieces", [](DrawList& l, SDL_Texture* t) {
                    std::mt19937 random(7);
@@ -333,7 +377,7 @@ TEST(PixelPainterTest, PaintsWhatSdlsSoftwareRendererPaints) {
       DrawList list;
       list.width = kWidth;
       list.height = kHeight;
-      c.build(list, t.texture);
+      c.build(list, c.opaquePicture ? t.opaqueTexture : t.texture);
       t.fillBackground();
       // SDL paints a batch of plain colour with the renderer's own blending.
       for (const auto& batch : list.batches) {
@@ -361,7 +405,7 @@ TEST(PixelPainterTest, PaintingInBoxesPaintsWhatPaintingWholePaints) {
   DrawList list;
   list.width = kWidth;
   list.height = kHeight;
-  for (const Case& c : cases()) c.build(list, t.texture);
+  for (const Case& c : cases()) c.build(list, c.opaquePicture ? t.opaqueTexture : t.texture);
   t.fillBackground();
   paintWithPainter(t, list, {0, 0, kWidth, kHeight});
   const std::vector<Uint32> whole = t.pixels();

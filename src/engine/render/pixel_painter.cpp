@@ -1,6 +1,9 @@
 #include "engine/render/pixel_painter.hpp"
 
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <type_traits>
 #include <vector>
 
@@ -451,6 +454,132 @@ WOMBALOO_WIDE_VECTORS void gatherLanes(u32* __restrict to, int run, const u32* _
   }
 }
 
+// On a processor with AVX2 a row of a turned picture is painted eight pixels at a time, with
+// no buffer between reading and mixing: the eight texels read at once (a gather), mixed with
+// the frame's eight pixels with SDL's arithmetic on sixteen 16-bit lanes, written back, the
+// row's last few read, mixed and written under a mask. Every pixel goes through the whole
+// arithmetic, which is exact for clear and opaque texels too: along a blade's edges, where
+// clear, soft and opaque texels alternate, sorting them costs more in guesses the processor
+// gets wrong than the arithmetic saved.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define WOMBALOO_AVX2 __attribute__((target("avx2")))
+#define WOMBALOO_WITHIN_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// x / 255 on each 16-bit lane, as div255.
+WOMBALOO_WITHIN_AVX2 __m256i div255x16(__m256i x) {
+  const __m256i one = _mm256_set1_epi16(1);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+}
+// Four pixels' channels, one 16-bit lane each (blue, green, red, alpha), tinted or laid over
+// the frame's as tinted and tintedOver have it.
+template <Mix kMix>
+WOMBALOO_WITHIN_AVX2 __m256i mixed16(__m256i d, __m256i s, __m256i t) {
+  const __m256i x = div255x16(_mm256_mullo_epi16(s, t));
+  if constexpr (kMix == Mix::Tint) {
+    return x;
+  } else {
+    // Each pixel's alpha in its four lanes; its colour times alpha, its alpha kept (times 255).
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i by = _mm256_blend_epi16(a, full, 0x88);
+    const __m256i p = div255x16(_mm256_mullo_epi16(x, by));
+    return _mm256_add_epi16(p, div255x16(_mm256_mullo_epi16(_mm256_sub_epi16(full, a), d)));
+  }
+}
+template <Mix kMix>
+WOMBALOO_WITHIN_AVX2 __m256i mixed8(__m256i d, __m256i s, __m256i tint16) {
+  if constexpr (kMix == Mix::Copy) return s;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo =
+      mixed16<kMix>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), tint16);
+  const __m256i hi =
+      mixed16<kMix>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), tint16);
+  return _mm256_packus_epi16(lo, hi);
+}
+
+template <Mix kMix>
+WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __restrict pixels,
+                                u32 opaque, const LaneSteps& steps, i32 den, i32 pitch, i32 column,
+                                i32 columnRest, i32 offset, i32 rowRest, u32 tint) {
+  const Lanes dens = den - Lanes{}, pitches = pitch - Lanes{};
+  Lanes c = column + steps.column, cr = columnRest - den + steps.columnRest;
+  Lanes carried = ~(cr >> 31);
+  cr -= dens & carried;
+  c -= carried;
+  Lanes o = offset + steps.offset, rr = rowRest - den + steps.rowRest;
+  carried = ~(rr >> 31);
+  rr -= dens & carried;
+  o += pitches & carried;
+  const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(opaque));
+  const __m256i tint16 =
+      _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), _mm256_setzero_si256());
+  const int* from = reinterpret_cast<const int*>(pixels);
+  for (int n = 0; n < count; n += kLanes) {
+    const __m256i at = reinterpret_cast<__m256i>(o + c);
+    int* to = reinterpret_cast<int*>(out + n);
+    if (count - n >= kLanes) {
+      const Lanes k = o + c;
+      const __m256i s =
+          _mm256_or_si256(_mm256_setr_epi32(from[k[0]], from[k[1]], from[k[2]], from[k[3]],
+                                            from[k[4]], from[k[5]], from[k[6]], from[k[7]]),
+                          orAlpha);
+      const __m256i d =
+          kMix == Mix::TintOver ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to)) : s;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), mixed8<kMix>(d, s, tint16));
+    } else {
+      // Lanes past the row are neither read nor written.
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - n),
+                                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i s = _mm256_or_si256(
+          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), from, at, mask, 4), orAlpha);
+      const __m256i d = kMix == Mix::TintOver ? _mm256_maskload_epi32(to, mask) : s;
+      _mm256_maskstore_epi32(to, mask, mixed8<kMix>(d, s, tint16));
+    }
+    c += steps.groupColumn;
+    cr += steps.groupColumnRest;
+    carried = ~(cr >> 31);
+    cr -= dens & carried;
+    c -= carried;
+    o += steps.groupOffset;
+    rr += steps.groupRowRest;
+    carried = ~(rr >> 31);
+    rr -= dens & carried;
+    o += pitches & carried;
+  }
+}
+
+// Paints a row with paintRowWide when the processor has AVX2 and `mix` is one it does; false
+// when the row is left to the lanes and mixRun.
+bool paintedWide(Mix mix, u32* out, int count, const u32* pixels, u32 opaque,
+                 const LaneSteps& steps, i32 den, i32 pitch, i32 column, i32 columnRest, i32 offset,
+                 i32 rowRest, u32 tint) {
+  if (!kHasAvx2) return false;
+  switch (mix) {
+    case Mix::Copy:
+      paintRowWide<Mix::Copy>(out, count, pixels, opaque, steps, den, pitch, column, columnRest,
+                              offset, rowRest, tint);
+      return true;
+    case Mix::Tint:
+      paintRowWide<Mix::Tint>(out, count, pixels, opaque, steps, den, pitch, column, columnRest,
+                              offset, rowRest, tint);
+      return true;
+    case Mix::TintOver:
+      paintRowWide<Mix::TintOver>(out, count, pixels, opaque, steps, den, pitch, column, columnRest,
+                                  offset, rowRest, tint);
+      return true;
+    default:
+      return false;
+  }
+}
+#else
+bool paintedWide(Mix, u32*, int, const u32*, u32, const LaneSteps&, i32, i32, i32, i32, i32, i32,
+                 u32) {
+  return false;
+}
+#endif
+
 // Interpolated numerators: the sum of w_k * value_k, over the area.
 i64 numerator(const i64 w[3], const i64 value[3]) {
   return w[0] * value[0] + w[1] * value[1] + w[2] * value[2];
@@ -530,6 +659,16 @@ struct TriangleRows {
         }
       }
     };
+    if constexpr (std::is_same_v<T, i32>)
+      if (picture && uniform && !oneTexel && inside && lanesFit) {
+        if (!lanesReady) {
+          lanes = LaneSteps(u.dq, u.dr, rowStep, v.dr, den, pitch);
+          lanesReady = true;
+        }
+        if (paintedWide(mix, out, count, picture->pixels, opaque, lanes, den, pitch, column,
+                        columnRest, offset, rowRest, color))
+          return;
+      }
     if (picture && uniform && mix == Mix::Copy) {
       gather(out, count);  // straight into the frame
       return;
