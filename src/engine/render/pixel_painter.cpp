@@ -474,9 +474,10 @@ WOMBALOO_WITHIN_AVX2 __m256i div255x16(__m256i x) {
 }
 // Four pixels' channels, one 16-bit lane each (blue, green, red, alpha), tinted or laid over
 // the frame's as tinted and tintedOver have it.
-template <Mix kMix>
+// Under a white tint each channel is the texel's own (div255(s * 255) = s).
+template <Mix kMix, bool kWhite>
 WOMBALOO_WITHIN_AVX2 __m256i mixed16(__m256i d, __m256i s, __m256i t) {
-  const __m256i x = div255x16(_mm256_mullo_epi16(s, t));
+  const __m256i x = kWhite ? s : div255x16(_mm256_mullo_epi16(s, t));
   if constexpr (kMix == Mix::Tint) {
     return x;
   } else {
@@ -488,18 +489,18 @@ WOMBALOO_WITHIN_AVX2 __m256i mixed16(__m256i d, __m256i s, __m256i t) {
     return _mm256_add_epi16(p, div255x16(_mm256_mullo_epi16(_mm256_sub_epi16(full, a), d)));
   }
 }
-template <Mix kMix>
+template <Mix kMix, bool kWhite>
 WOMBALOO_WITHIN_AVX2 __m256i mixed8(__m256i d, __m256i s, __m256i tint16) {
   if constexpr (kMix == Mix::Copy) return s;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lo =
-      mixed16<kMix>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), tint16);
+      mixed16<kMix, kWhite>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), tint16);
   const __m256i hi =
-      mixed16<kMix>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), tint16);
+      mixed16<kMix, kWhite>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), tint16);
   return _mm256_packus_epi16(lo, hi);
 }
 
-template <Mix kMix>
+template <Mix kMix, bool kWhite = false>
 WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __restrict pixels,
                                 u32 opaque, const LaneSteps& steps, i32 den, i32 pitch, i32 column,
                                 i32 columnRest, i32 offset, i32 rowRest, u32 tint) {
@@ -527,7 +528,7 @@ WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __res
                           orAlpha);
       const __m256i d =
           kMix == Mix::TintOver ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to)) : s;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), mixed8<kMix>(d, s, tint16));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), mixed8<kMix, kWhite>(d, s, tint16));
     } else {
       // Lanes past the row are neither read nor written.
       const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - n),
@@ -535,7 +536,7 @@ WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __res
       const __m256i s = _mm256_or_si256(
           _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), from, at, mask, 4), orAlpha);
       const __m256i d = kMix == Mix::TintOver ? _mm256_maskload_epi32(to, mask) : s;
-      _mm256_maskstore_epi32(to, mask, mixed8<kMix>(d, s, tint16));
+      _mm256_maskstore_epi32(to, mask, mixed8<kMix, kWhite>(d, s, tint16));
     }
     c += steps.groupColumn;
     cr += steps.groupColumnRest;
@@ -566,6 +567,11 @@ bool paintedWide(Mix mix, u32* out, int count, const u32* pixels, u32 opaque,
                               offset, rowRest, tint);
       return true;
     case Mix::TintOver:
+      if (tint == kWhite) {
+        paintRowWide<Mix::TintOver, true>(out, count, pixels, opaque, steps, den, pitch, column,
+                                          columnRest, offset, rowRest, tint);
+        return true;
+      }
       paintRowWide<Mix::TintOver>(out, count, pixels, opaque, steps, den, pitch, column, columnRest,
                                   offset, rowRest, tint);
       return true;
