@@ -472,7 +472,8 @@ void DamagePainter::paintOnePiece(const DrawList& list, const Piece& p, const Pi
                                   const PixelBox& clip, double& pixels) const {
   const int picture = batchPicture_[p.batch];
   paintPiece(frame, clip, list, list.indices.data() + p.firstIndex, p.triangles,
-             picture < 0 ? nullptr : &readable_[picture].picture, list.batches[p.batch].blend);
+             picture < 0 ? nullptr : &readable_[picture].picture, list.batches[p.batch].blend,
+             &stretches_);
   pixels += pixelsWithin(p, clip);
 }
 
@@ -503,6 +504,7 @@ void DamagePainter::dropBackdrop(bool release) {
 void DamagePainter::forget() {
   valid_ = false;
   dropBackdrop(true);
+  stretches_.clear();
 }
 
 // Merges boxes that overlap or lie close, until none do.
@@ -607,6 +609,7 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
   const bool wasSoftware = software_;
   software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   if (generation_ != Texture::generation() || wasSoftware != software_) valid_ = false;
+  stretches_.follow(Texture::generation());
   void* framePixels = nullptr;
   int framePitch = 0;
   // On SDL's software renderer the screen is a surface that keeps its pixels from one frame to
@@ -762,6 +765,7 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
         ++cost.drawCalls;
       }
     }
+    stretches_.endFrame();
     if (screenLocked)
       SDL_UnlockSurface(onScreen);
     else

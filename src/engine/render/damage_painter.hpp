@@ -49,6 +49,7 @@
 
 #include "engine/render/draw_list.hpp"
 #include "engine/render/pixel_painter.hpp"
+#include "engine/render/stretch_cache.hpp"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -170,6 +171,8 @@ class DamagePainter {
   std::vector<char> kept_, oldKept_;
   std::vector<int> copied_;
   DrawList part_;
+  // Stretched pictures as the CPU painter stretched them, copied from when painted again.
+  mutable StretchCache stretches_;
   std::vector<Readable> readable_;
   std::vector<int> batchPicture_;  // for each batch, its picture in readable_ (-1: none)
   bool toldUnreadable_ = false;

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/render/stretch_cache.hpp"
+
 namespace engine {
 
 namespace {
@@ -981,7 +983,8 @@ void stretch(const PixelPicture& picture, const PixelBox& part, int w, int h,
 // size, or stretched to the rectangle as a whole, mirrored when the corners say so, then tinted
 // and blended as the blitter for its flags mixes; with no picture to show, a blended fill.
 void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
-                    const int* index, const PixelPicture* picture, bool blend) {
+                    const int* index, const PixelPicture* picture, bool blend,
+                    StretchCache* stretches) {
   int a, b;
   rectangleCorners(list, index + 3, a, b);
   const Vertex &va = list.vertices[a], &vb = list.vertices[b];
@@ -1062,8 +1065,33 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
     copy(pictureRow(*picture, sy) + sx, picture->pitch, opaque);
     return;
   }
-  stretch(*picture, {sx, sy, sx + sw, sy + sh}, w, h,
-          {box.x0 - x0, box.y0 - y0, box.x1 - x0, box.y1 - y0}, flipX, flipY,
+  const PixelBox needed{box.x0 - x0, box.y0 - y0, box.x1 - x0, box.y1 - y0};
+  if (stretches) {
+    const StretchKey key{picture->pixels, picture->pitch, picture->alpha, part, w, h, flipX, flipY};
+    const KeptStretch* kept = stretches->find(key, needed);
+    if (!kept) {
+      // Stretched whole where it lies on the frame (not only in this clip box), so that the
+      // next boxes copy from it too.
+      const PixelBox onFrame =
+          PixelBox{0, 0, w, h}.clipped({-x0, -y0, frame.width - x0, frame.height - y0});
+      if (KeptStretch* made = stretches->make(key, onFrame)) {
+        u32* to = made->pixels.data();
+        const int pitch = made->pitch();
+        stretch(*picture, part, w, h, onFrame, flipX, flipY,
+                [&](int row, int n, const u32* pixels, int count) {
+                  std::memcpy(to + static_cast<std::ptrdiff_t>(row) * pitch + n, pixels,
+                              static_cast<std::size_t>(count) * 4);
+                });
+        kept = made;
+      }
+    }
+    if (kept) {
+      for (int y = box.y0; y < box.y1; ++y)
+        mixRun(mix, frameRow(frame, y) + box.x0, kept->at(box.x0 - x0, y - y0), columns, tint);
+      return;
+    }
+  }
+  stretch(*picture, part, w, h, needed, flipX, flipY,
           [&](int row, int n, const u32* pixels, int count) {
             mixRun(mix, frameRow(frame, box.y0 + row) + box.x0 + n, pixels, count, tint);
           });
@@ -1072,7 +1100,8 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
 }  // namespace
 
 void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
-                const int* index, int triangles, const PixelPicture* picture, bool blend) {
+                const int* index, int triangles, const PixelPicture* picture, bool blend,
+                StretchCache* stretches) {
   if (!frame.pixels || frame.width <= 0 || frame.height <= 0) return;
   if (picture && (!picture->pixels || picture->width <= 0 || picture->height <= 0))
     picture = nullptr;
@@ -1080,7 +1109,7 @@ void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& l
   for (int k = 0; k < 3 * triangles; ++k)
     if (index[k] < 0 || index[k] >= count) return;
   if (triangles == 2)
-    paintRectangle(frame, clip, list, index, picture, blend);
+    paintRectangle(frame, clip, list, index, picture, blend, stretches);
   else
     paintTriangle(frame, clip, list, index, picture, blend);
 }

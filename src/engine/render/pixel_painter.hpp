@@ -87,10 +87,15 @@ inline void rectangleCorners(const DrawList& list, const int* second, int& topLe
     bottomRight = (v1.x >= v2.x && v1.y >= v2.y) ? k1 : k2;
 }
 
+class StretchCache;
+
 // Paints one piece: `triangles` (1, or 2 for a pair SDL paints as a rectangle) triangles of
 // `list` from `index` on, drawn from `picture` (null: plain colour), blended or copied, into
-// `frame`, only inside `clip`.
+// `frame`, only inside `clip`. With `stretches`, a stretched rectangle is copied from the
+// stretched copy kept there (made and kept, for the part on the frame, when there is none): it
+// paints the same pixels, whatever the clip box.
 void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
-                const int* index, int triangles, const PixelPicture* picture, bool blend);
+                const int* index, int triangles, const PixelPicture* picture, bool blend,
+                StretchCache* stretches = nullptr);
 
 }  // namespace engine

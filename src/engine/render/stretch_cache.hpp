@@ -1,0 +1,89 @@
+// Keeps stretched copies of pictures, so that a picture painted again at the same stretch (a
+// scaled picture under moving things, repainted box by box every frame) is copied from them,
+// not scaled again. A stretched rectangle's pixels (before they are tinted and blended) are
+// determined by the picture's pixels, the part of it shown, the whole-pixel size it is
+// stretched to and its mirroring: that is the key. What is kept is exactly what the painter's
+// stretch produces, for the part of the rectangle that lies on the frame.
+// - Holds at most its byte budget: the least recently used copies go first, and a copy larger
+//   than a share of the budget is never kept.
+// - A copy unused for kIdleFrames frames is let go.
+// - Everything is let go by clear(), when the pictures' generation moves (follow(): a picture
+//   destroyed, or moved to a grown page), and when the cache is destroyed.
+// The caller promises that a picture's pixels, found at one address, do not change while the
+// generation stays (pictures are uploaded once; a page fills only its empty room).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/pixel_painter.hpp"
+
+namespace engine {
+
+// What a stretched rectangle's pixels are made from.
+struct StretchKey {
+  const std::uint32_t* pixels = nullptr;  // the picture's first pixel
+  int pitch = 0;
+  bool alpha = true;
+  PixelBox part;               // of the picture
+  int width = 0, height = 0;   // stretched to, in whole pixels
+  bool flipX = false, flipY = false;
+  bool operator==(const StretchKey& o) const {
+    return pixels == o.pixels && pitch == o.pitch && alpha == o.alpha && part.x0 == o.part.x0 &&
+           part.y0 == o.part.y0 && part.x1 == o.part.x1 && part.y1 == o.part.y1 &&
+           width == o.width && height == o.height && flipX == o.flipX && flipY == o.flipY;
+  }
+};
+
+// A kept stretched copy: the pixels of `region` (within the stretched rectangle, whose
+// top-left pixel is (0, 0)), rows `region` wide.
+struct KeptStretch {
+  StretchKey key;
+  PixelBox region;
+  std::vector<std::uint32_t> pixels;
+  std::uint64_t lastUsed = 0;  // the frame it was last found or made in
+  int pitch() const { return region.x1 - region.x0; }
+  const std::uint32_t* at(int x, int y) const {
+    return pixels.data() + static_cast<std::ptrdiff_t>(y - region.y0) * pitch() + (x - region.x0);
+  }
+};
+
+class StretchCache {
+ public:
+  // A few stretched pictures of a scene fit, a screen's worth does not.
+  static constexpr std::size_t kDefaultBudget = std::size_t{6} << 20;
+  // No single copy takes more than this share of the budget.
+  static constexpr std::size_t kLargestShare = 2;
+  static constexpr int kIdleFrames = 90;
+
+  explicit StretchCache(std::size_t budget = kDefaultBudget) : budget_(budget) {}
+
+  // Lets everything go when the pictures' generation is not the one last followed.
+  void follow(std::uint64_t generation);
+  // The copy of `key` that holds every pixel of `needed`, or null.
+  const KeptStretch* find(const StretchKey& key, const PixelBox& needed);
+  // Room for the copy of `key` over `region` (any older copy of it let go, then the least
+  // recently used ones until it fits), for the caller to fill; null when it is too large to
+  // keep.
+  KeptStretch* make(const StretchKey& key, const PixelBox& region);
+  // One frame painted: copies unused for kIdleFrames are let go.
+  void endFrame();
+  void clear();
+
+  std::size_t bytes() const { return bytes_; }
+  std::size_t copies() const { return kept_.size(); }
+  std::size_t budget() const { return budget_; }
+
+ private:
+  void drop(std::size_t i);
+
+  std::size_t budget_;
+  std::size_t bytes_ = 0;
+  std::uint64_t frame_ = 0;
+  std::uint64_t generation_ = 0;
+  bool followed_ = false;
+  std::vector<KeptStretch> kept_;  // few: searched in turn
+};
+
+}  // namespace engine
