@@ -1,8 +1,9 @@
 // Nanoseconds a pixel: SDL's software renderer and the CPU painter that stands in for it,
 // painting the same pieces into a 1280x720 frame: a large blended, tinted triangle (what a
 // turned or bulging picture is made of), a full-screen picture drawn as a gently bulging mesh
-// of small opaque triangles, and a picture blended at its own size. Then the CPU painter alone
-// on what the sea paints each frame, piece by piece into a handful of damaged boxes: a
+// of small opaque triangles, and a picture blended at its own size; a stretched picture painted
+// in damaged boxes, stretched afresh or copied from its kept stretched copy. Then the CPU painter
+// alone on what the sea paints each frame, piece by piece into a handful of damaged boxes: a
 // magnified sea floor and the water as bulging meshes, swaying weed of small triangles, and
 // bubbles.
 #include <SDL.h>
@@ -14,6 +15,7 @@
 #include "engine/render/damage_painter.hpp"
 #include "engine/render/pixel_painter.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/stretch_cache.hpp"
 
 namespace {
 
@@ -132,6 +134,46 @@ void BM_BlendedRectangle(benchmark::State& state) {
   perPixel(state, static_cast<double>(kPicture) * kPicture);
 }
 BENCHMARK(BM_BlendedRectangle)->ArgName("cpu")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A 440x320 picture stretched by a fifth and blended at four fifths, as the space scene's
+// nebulae are, painted again in twelve damaged boxes 64 by 48 over it: stretched in each box
+// (kept 0), or copied from the stretched copy kept from the first paint (kept 1). With
+// `whole`, the whole rectangle painted once, stretched afresh: what a change of stretch costs.
+void BM_StretchedInBoxes(benchmark::State& state) {
+  Scene s(440, 320);
+  const float x0 = 200.3f, y0 = 100.6f, x1 = x0 + 528, y1 = y0 + 336;
+  s.corner(x0, y0, 0, 0, 255, 204);
+  s.corner(x1, y0, 1, 0, 255, 204);
+  s.corner(x1, y1, 1, 1, 255, 204);
+  s.corner(x0, y1, 0, 1, 255, 204);
+  s.list.indices = {0, 1, 2, 2, 3, 0};
+  s.list.batches.push_back({s.texture, 0, 6, true});
+  const bool kept = state.range(0) == 1, whole = state.range(1) == 1;
+  std::vector<engine::PixelBox> boxes;
+  if (whole) {
+    boxes.push_back({0, 0, kWidth, kHeight});
+  } else {
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 4; ++i) {
+        const int bx = 230 + i * 128 + j * 16, by = 120 + j * 100;
+        boxes.push_back({bx, by, bx + 64, by + 48});
+      }
+  }
+  const engine::PixelFrame frame{static_cast<std::uint32_t*>(s.surface->pixels), kWidth, kHeight,
+                                 s.surface->pitch / 4};
+  engine::StretchCache stretches;
+  for (auto _ : state)
+    for (const auto& box : boxes)
+      engine::paintPiece(frame, box, s.list, s.list.indices.data(), 2, &s.picture, true,
+                         kept ? &stretches : nullptr);
+  perPixel(state, whole ? 528.0 * 336 : boxes.size() * 64.0 * 48);
+}
+BENCHMARK(BM_StretchedInBoxes)
+    ->ArgNames({"kept", "whole"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // A picture the sea paints, a mesh of it and the boxes it is painted in, the way the damage
 // painter paints them: every piece whose box meets a damaged box, clipped to that box.

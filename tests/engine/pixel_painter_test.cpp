@@ -15,6 +15,7 @@
 
 #include "engine/render/damage_painter.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/stretch_cache.hpp"
 
 namespace {
 
@@ -153,8 +154,10 @@ Shape ring(float cx, float cy, float r0, float r1, int segments, Uint32 color, f
   return s;
 }
 
-// Paints `list` with the CPU painter, piece by piece, within `clip`.
-void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& clip) {
+// Paints `list` with the CPU painter, piece by piece, within `clip` (stretched pictures kept
+// in `stretches`, when given).
+void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& clip,
+                      engine::StretchCache* stretches = nullptr) {
   std::vector<engine::Piece> pieces;
   engine::splitIntoPieces(list, pieces, false);
   const PixelFrame frame{static_cast<std::uint32_t*>(t.surface->pixels), kWidth, kHeight,
@@ -162,8 +165,33 @@ void paintWithPainter(const Target& t, const DrawList& list, const PixelBox& cli
   for (const auto& p : pieces) {
     const auto& batch = list.batches[p.batch];
     engine::paintPiece(frame, clip, list, list.indices.data() + p.firstIndex, p.triangles,
-                       t.pictureOf(batch.texture), batch.blend);
+                       t.pictureOf(batch.texture), batch.blend, stretches);
   }
+}
+
+// Paints `list` with SDL's software renderer, a batch of plain colour with the renderer's own
+// blending.
+void paintWithSdl(const Target& t, const DrawList& list) {
+  for (const auto& batch : list.batches) {
+    SDL_SetRenderDrawBlendMode(t.renderer, batch.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    DrawList one = list;
+    one.batches = {batch};
+    engine::rasterise(t.renderer, one);
+    SDL_RenderFlush(t.renderer);
+  }
+}
+
+// Boxes of uneven sizes that tile the frame.
+const int kColumnEdges[] = {0, 1, 14, 15, 47, 80, 81, 123, kWidth};
+const int kRowEdges[] = {0, 9, 10, 33, 64, 65, 101, kHeight};
+
+// Paints `list` box by box, each box with every piece clipped to it.
+void paintInBoxes(const Target& t, const DrawList& list, engine::StretchCache* stretches) {
+  for (std::size_t j = 0; j + 1 < std::size(kRowEdges); ++j)
+    for (std::size_t i = 0; i + 1 < std::size(kColumnEdges); ++i)
+      paintWithPainter(t, list,
+                       {kColumnEdges[i], kRowEdges[j], kColumnEdges[i + 1], kRowEdges[j + 1]},
+                       stretches);
 }
 
 struct Difference {
@@ -379,15 +407,7 @@ TEST(PixelPainterTest, PaintsWhatSdlsSoftwareRendererPaints) {
       list.height = kHeight;
       c.build(list, c.opaquePicture ? t.opaqueTexture : t.texture);
       t.fillBackground();
-      // SDL paints a batch of plain colour with the renderer's own blending.
-      for (const auto& batch : list.batches) {
-        SDL_SetRenderDrawBlendMode(t.renderer,
-                                   batch.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        DrawList one = list;
-        one.batches = {batch};
-        engine::rasterise(t.renderer, one);
-        SDL_RenderFlush(t.renderer);
-      }
+      paintWithSdl(t, list);
       const std::vector<Uint32> bySdl = t.pixels();
       t.fillBackground();
       const Difference painted = compare(bySdl, t.pixels(), alpha);
@@ -412,13 +432,142 @@ TEST(PixelPainterTest, PaintingInBoxesPaintsWhatPaintingWholePaints) {
   // Boxes of uneven sizes that tile the frame, each painted with every piece clipped to it,
   // stretched pictures scaled within each box.
   t.fillBackground();
-  const int columns[] = {0, 1, 14, 15, 47, 80, 81, 123, kWidth};
-  const int rows[] = {0, 9, 10, 33, 64, 65, 101, kHeight};
-  for (std::size_t j = 0; j + 1 < std::size(rows); ++j)
-    for (std::size_t i = 0; i + 1 < std::size(columns); ++i)
-      paintWithPainter(t, list, {columns[i], rows[j], columns[i + 1], rows[j + 1]});
+  paintInBoxes(t, list, nullptr);
   const Difference d = compare(whole, t.pixels(), true);
   EXPECT_EQ(d.pixels, 0) << "worst by " << d.worst << ", first at " << d.firstX << "," << d.firstY;
+  // The same with stretched pictures kept from the first box that shows them and copied in the
+  // next ones, and again wholly from what was kept.
+  engine::StretchCache stretches;
+  for (const char* pass : {"keeping stretched copies", "from kept stretched copies"}) {
+    t.fillBackground();
+    paintInBoxes(t, list, &stretches);
+    const Difference k = compare(whole, t.pixels(), true);
+    EXPECT_EQ(k.pixels, 0) << pass << ": worst by " << k.worst << ", first at " << k.firstX << ","
+                           << k.firstY;
+  }
+  EXPECT_GT(stretches.copies(), 3u);
+}
+
+// A stretched picture painted again and again with one kept copy between paints, each paint
+// against SDL's: whatever changed since the copy was kept (what makes its pixels, or only where
+// and how it is laid), the painter shows what SDL shows.
+TEST(PixelPainterTest, KeptStretchedCopiesShowWhatStretchingAfreshShows) {
+  Target t(SDL_PIXELFORMAT_ARGB8888);
+  const Uint32 tint = 0xC0FF8040u;
+  struct Step {
+    const char* what;
+    Shape shape;
+    bool blend = true;
+    int shade = 0;  // the picture's pixels, as pictureTexel shifted by this
+  };
+  auto stretched = [](float x0, float y0, float x1, float y1, float u0 = 0, float v0 = 0,
+                      float u1 = 1, float v1 = 1, Uint32 c = 0xFFFFFFFFu) {
+    return rectangle(x0, y0, x1, y1, u0, v0, u1, v1, c);
+  };
+  const Step steps[] = {
+      {"a picture stretched partly off the frame", stretched(-60.5f, -40.2f, 66.9f, 52.9f)},
+      {"moved onto the frame", stretched(10.5f, 8.2f, 137.9f, 101.3f)},
+      {"painted again", stretched(10.5f, 8.2f, 137.9f, 101.3f)},
+      {"moved by less than a pixel", stretched(10.9f, 8.6f, 138.3f, 101.7f)},
+      {"moved by whole pixels", stretched(17.5f, 11.2f, 144.9f, 104.3f)},
+      {"moved partly off the frame", stretched(-60.5f, -40.2f, 66.9f, 52.9f)},
+      {"moved back", stretched(10.5f, 8.2f, 137.9f, 101.3f)},
+      {"a pixel wider", stretched(10.5f, 8.2f, 138.9f, 101.3f)},
+      {"a pixel taller", stretched(10.5f, 8.2f, 138.9f, 102.3f)},
+      {"mirrored", stretched(10.5f, 8.2f, 138.9f, 102.3f, 1, 0, 0, 1)},
+      {"upside down", stretched(10.5f, 8.2f, 138.9f, 102.3f, 0, 1, 1, 0)},
+      {"from another part of the picture",
+       stretched(10.5f, 8.2f, 138.9f, 102.3f, 0.25f, 0.25f, 0.75f, 0.75f)},
+      {"from a part moved by a texel",
+       stretched(10.5f, 8.2f, 138.9f, 102.3f, 0.275f, 0.25f, 0.775f, 0.75f)},
+      {"tinted", stretched(10.5f, 8.2f, 138.9f, 102.3f, 0, 0, 1, 1, tint)},
+      {"copied, not blended", stretched(10.5f, 8.2f, 138.9f, 102.3f), false},
+      {"the picture's pixels changed", stretched(10.5f, 8.2f, 138.9f, 102.3f), true, 90},
+      {"and changed back", stretched(10.5f, 8.2f, 138.9f, 102.3f), true, 0},
+  };
+  auto shadePicture = [&](int shade) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_LockTexture(t.texture, nullptr, &pixels, &pitch);
+    for (int y = 0; y < kPicture; ++y)
+      for (int x = 0; x < kPicture; ++x)
+        static_cast<Uint32*>(pixels)[y * pitch / 4 + x] = pictureTexel(x, y) ^ (shade * 0x010203u);
+    SDL_UnlockTexture(t.texture);
+  };
+  engine::StretchCache stretches;
+  std::uint64_t generation = 0;
+  int shade = 0;
+  for (const Step& step : steps) {
+    if (step.shade != shade) {
+      shade = step.shade;
+      shadePicture(shade);
+      stretches.follow(++generation);  // as the game's pictures change
+    }
+    DrawList list;
+    list.width = kWidth;
+    list.height = kHeight;
+    add(list, step.shape, t.texture, step.blend);
+    t.fillBackground();
+    paintWithSdl(t, list);
+    const std::vector<Uint32> bySdl = t.pixels();
+    t.fillBackground();
+    paintInBoxes(t, list, &stretches);
+    const Difference d = compare(bySdl, t.pixels(), true);
+    EXPECT_EQ(d.pixels, 0) << step.what << ": worst by " << d.worst << ", first at " << d.firstX
+                           << "," << d.firstY;
+    stretches.endFrame();
+  }
+  EXPECT_GT(stretches.copies(), 0u);
+  EXPECT_LE(stretches.bytes(), stretches.budget());
+  shadePicture(0);
+}
+
+// The cache holds its budget, letting the least recently used copies go first, keeps none
+// larger than its share of it, and lets go of copies left unused.
+TEST(PixelPainterTest, KeptStretchedCopiesStayWithinTheirBudget) {
+  Target t(SDL_PIXELFORMAT_ARGB8888);
+  // Three stretches of about 100 by 80 pixels (32 kB each), a budget for two and a half.
+  const Shape sizes[] = {rectangle(5.5f, 5.5f, 105.5f, 85.5f, 0, 0, 1, 1, 0xFFFFFFFFu),
+                         rectangle(5.5f, 5.5f, 106.5f, 85.5f, 0, 0, 1, 1, 0xFFFFFFFFu),
+                         rectangle(5.5f, 5.5f, 107.5f, 85.5f, 0, 0, 1, 1, 0xFFFFFFFFu)};
+  engine::StretchCache stretches(100 * 80 * 4 * 5 / 2 + 4000);
+  auto paint = [&](const Shape& shape, const char* what) {
+    DrawList list;
+    list.width = kWidth;
+    list.height = kHeight;
+    add(list, shape, t.texture, true);
+    t.fillBackground();
+    paintWithSdl(t, list);
+    const std::vector<Uint32> bySdl = t.pixels();
+    t.fillBackground();
+    paintInBoxes(t, list, &stretches);
+    const Difference d = compare(bySdl, t.pixels(), true);
+    EXPECT_EQ(d.pixels, 0) << what << ": worst by " << d.worst << ", first at " << d.firstX << ","
+                           << d.firstY;
+    EXPECT_LE(stretches.bytes(), stretches.budget()) << what;
+    stretches.endFrame();
+  };
+  paint(sizes[0], "the first");
+  paint(sizes[1], "the second");
+  paint(sizes[0], "the first again, now the more recently used");
+  paint(sizes[2], "the third: the second goes");
+  EXPECT_EQ(stretches.copies(), 2u);
+  paint(sizes[1], "the second again, stretched afresh");
+  paint(sizes[0], "the first, let go for the second, stretched afresh");
+  // One larger than half the budget is stretched where it is painted, not kept.
+  stretches.clear();
+  paint(rectangle(0, 0, kWidth, kHeight, 0, 0, 1, 1, 0xFFFFFFFFu), "a stretch over the frame");
+  EXPECT_EQ(stretches.copies(), 0u);
+  EXPECT_EQ(stretches.bytes(), 0u);
+  // Copies unused for a while are let go; one in use stays.
+  paint(sizes[0], "kept");
+  paint(sizes[1], "kept too");
+  for (int i = 0; i < engine::StretchCache::kIdleFrames; ++i) paint(sizes[1], "in use");
+  EXPECT_EQ(stretches.copies(), 1u);
+  EXPECT_EQ(stretches.bytes(), 100u * 80 * 4 + 80 * 4);
+  stretches.follow(1);
+  stretches.follow(2);
+  EXPECT_EQ(stretches.copies(), 0u) << "the pictures' generation moved";
 }
 
 TEST(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture) {

@@ -7,6 +7,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/render/stretch_cache.hpp"
 
 namespace engine {
@@ -917,15 +921,65 @@ void stretchTaps(int from, int to, int skip, int count, bool mirrored, std::vect
 
 // SDL's bilinear scaler (the SSE2 path of SDL_SoftStretchLinear) mixes two rows, then two
 // columns of that, each channel exactly as (left * (128 - f) + right * f) >> 14 in the end.
-// Here two channels go at once in the 32-bit halves of a 64-bit word (blue and red, green and
-// alpha): no product reaches the upper half.
-using u64 = std::uint64_t;
-inline u64 spread(u32 p) {
-  return (p & 0xFF) | (u64{(p >> 16) & 0xFF} << 32);
+// A row of two rows mixed holds four 16-bit channels a column (blue, green, red, alpha, as the
+// bytes of a pixel lie), each top * (128 - f) + bottom * f: at most 255 * 128, within a signed
+// 16 bits, so that with SSE2 one multiply-and-add of pairs mixes a pixel's two columns.
+void mixRows(const u32* __restrict top, const u32* __restrict bottom, int count, int lower,
+             u16* __restrict out) {
+  const int upper = 128 - lower;
+  int c = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), up = _mm_set1_epi16(static_cast<short>(upper)),
+                down = _mm_set1_epi16(static_cast<short>(lower));
+  for (; c + 4 <= count; c += 4) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + c));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + c));
+    const __m128i first = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), up),
+                                        _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), down));
+    const __m128i second = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), up),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), down));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c + 8), second);
+  }
+#endif
+  for (; c < count; ++c)
+    for (int k = 0; k < 4; ++k)
+      out[4 * c + k] =
+          static_cast<u16>(channel(top[c], 8 * k) * upper + channel(bottom[c], 8 * k) * lower);
 }
-inline u32 gathered(u64 blueRed, u64 greenAlpha) {
-  return static_cast<u32>(((blueRed >> 14) & 0xFF) | (((blueRed >> 46) & 0xFF) << 16) |
-                          (((greenAlpha >> 14) & 0xFF) << 8) | (((greenAlpha >> 46) & 0xFF) << 24));
+
+// Pixels of a stretched row from its mixed row (`mixed` holding columns from `from` on, and
+// one more past the last a tap reads): each its tap's two columns mixed. Where a tap holds an
+// end of the row its weight is 0, so its second column may be read as the next one.
+void mixColumns(const u16* __restrict mixed, int from, const Tap* __restrict taps, int count,
+                u32 opaque, u32* __restrict out) {
+  int i = 0;
+#if defined(__SSE2__)
+  auto pixel = [&](const Tap& t) {
+    const u16* l = mixed + 4 * (t.first - from);
+    const __m128i pair =
+        _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + 4)));
+    const __m128i weights = _mm_set1_epi32(t.weight << 16 | (128 - t.weight));
+    return _mm_srai_epi32(_mm_madd_epi16(pair, weights), 14);
+  };
+  const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(opaque));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i low = _mm_packs_epi32(pixel(taps[i]), pixel(taps[i + 1]));
+    const __m128i high = _mm_packs_epi32(pixel(taps[i + 2]), pixel(taps[i + 3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_or_si128(_mm_packus_epi16(low, high), orAlpha));
+  }
+#endif
+  for (; i < count; ++i) {
+    const Tap& t = taps[i];
+    const u16* l = mixed + 4 * (t.first - from);
+    const int right = t.weight, left = 128 - right;
+    u32 p = opaque;
+    for (int k = 0; k < 4; ++k)
+      p |= static_cast<u32>((l[k] * left + l[4 + k] * right) >> 14) << (8 * k);
+    out[i] = p;
+  }
 }
 
 // Whether SDL's test for a copy's screen rectangle meeting the target passes.
@@ -950,30 +1004,17 @@ void stretch(const PixelPicture& picture, const PixelBox& part, int w, int h,
   // The picture's columns the rows read, from the first pixel's taps to the last's.
   const int from = std::min(across.front().first, across.back().first);
   const int to = std::max(across.front().second, across.back().second);
-  thread_local std::vector<u64> mixedRow;  // a row of the picture, its two rows mixed
-  mixedRow.resize(2 * static_cast<std::size_t>(to - from + 1));
+  thread_local std::vector<u16> mixedRow;  // a row of the picture, its two rows mixed
+  mixedRow.assign(4 * static_cast<std::size_t>(to - from + 2), 0);
   u32 run[kRun];
   for (int r = 0; r < rows; ++r) {
     const Tap& row = down[static_cast<std::size_t>(r)];
     const u32* top = pictureRow(picture, sy + row.first) + sx;
     const u32* bottom = pictureRow(picture, sy + row.second) + sx;
-    const u64 lower = static_cast<u64>(row.weight), upper = 128 - lower;
-    u64* mixed = mixedRow.data();
-    for (int c = from; c <= to; ++c) {
-      const u32 t = top[c], b = bottom[c];
-      mixed[2 * (c - from)] = spread(t) * upper + spread(b) * lower;
-      mixed[2 * (c - from) + 1] = spread(t >> 8) * upper + spread(b >> 8) * lower;
-    }
+    mixRows(top + from, bottom + from, to - from + 1, row.weight, mixedRow.data());
     for (int n = 0; n < columns; n += kRun) {
       const int count = std::min(kRun, columns - n);
-      const Tap* taps = across.data() + n;
-      for (int i = 0; i < count; ++i) {
-        const Tap& t = taps[i];
-        const u64* l = mixed + 2 * (t.first - from);
-        const u64* rt = mixed + 2 * (t.second - from);
-        const u64 right = static_cast<u64>(t.weight), left = 128 - right;
-        run[i] = gathered(l[0] * left + rt[0] * right, l[1] * left + rt[1] * right) | opaque;
-      }
+      mixColumns(mixedRow.data(), from, across.data() + n, count, opaque, run);
       emit(r, n, run, count);
     }
   }
@@ -1075,7 +1116,7 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
       const PixelBox onFrame =
           PixelBox{0, 0, w, h}.clipped({-x0, -y0, frame.width - x0, frame.height - y0});
       if (KeptStretch* made = stretches->make(key, onFrame)) {
-        u32* to = made->pixels.data();
+        u32* to = made->pixels.get();
         const int pitch = made->pitch();
         stretch(*picture, part, w, h, onFrame, flipX, flipY,
                 [&](int row, int n, const u32* pixels, int count) {

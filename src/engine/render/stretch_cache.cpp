@@ -38,7 +38,8 @@ KeptStretch* StretchCache::make(const StretchKey& key, const PixelBox& region) {
   KeptStretch& k = kept_.emplace_back();
   k.key = key;
   k.region = region;
-  k.pixels.resize(static_cast<std::size_t>(region.area()));
+  k.pixels =
+      std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(region.area()));
   k.lastUsed = frame_;
   bytes_ += bytes;
   return &k;
@@ -59,7 +60,7 @@ void StretchCache::clear() {
 }
 
 void StretchCache::drop(std::size_t i) {
-  bytes_ -= kept_[i].pixels.size() * 4;
+  bytes_ -= kept_[i].bytes();
   if (i + 1 != kept_.size()) kept_[i] = std::move(kept_.back());
   kept_.pop_back();
 }

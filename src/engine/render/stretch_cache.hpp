@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/render/pixel_painter.hpp"
@@ -26,8 +27,8 @@ struct StretchKey {
   const std::uint32_t* pixels = nullptr;  // the picture's first pixel
   int pitch = 0;
   bool alpha = true;
-  PixelBox part;               // of the picture
-  int width = 0, height = 0;   // stretched to, in whole pixels
+  PixelBox part;              // of the picture
+  int width = 0, height = 0;  // stretched to, in whole pixels
   bool flipX = false, flipY = false;
   bool operator==(const StretchKey& o) const {
     return pixels == o.pixels && pitch == o.pitch && alpha == o.alpha && part.x0 == o.part.x0 &&
@@ -41,11 +42,12 @@ struct StretchKey {
 struct KeptStretch {
   StretchKey key;
   PixelBox region;
-  std::vector<std::uint32_t> pixels;
-  std::uint64_t lastUsed = 0;  // the frame it was last found or made in
+  std::unique_ptr<std::uint32_t[]> pixels;  // left unset until the painter fills them
+  std::uint64_t lastUsed = 0;               // the frame it was last found or made in
   int pitch() const { return region.x1 - region.x0; }
+  std::size_t bytes() const { return static_cast<std::size_t>(region.area()) * 4; }
   const std::uint32_t* at(int x, int y) const {
-    return pixels.data() + static_cast<std::ptrdiff_t>(y - region.y0) * pitch() + (x - region.x0);
+    return pixels.get() + static_cast<std::ptrdiff_t>(y - region.y0) * pitch() + (x - region.x0);
   }
 };
 
