@@ -564,7 +564,8 @@ TEST(PixelPainterTest, KeptStretchedCopiesStayWithinTheirBudget) {
   paint(sizes[1], "kept too");
   for (int i = 0; i < engine::StretchCache::kIdleFrames; ++i) paint(sizes[1], "in use");
   EXPECT_EQ(stretches.copies(), 1u);
-  EXPECT_EQ(stretches.bytes(), 100u * 80 * 4 + 80 * 4);
+  EXPECT_GE(stretches.bytes(), 101u * 80 * 4);
+  EXPECT_LE(stretches.bytes(), stretches.budget() / 2);
   stretches.follow(1);
   stretches.follow(2);
   EXPECT_EQ(stretches.copies(), 0u) << "the pictures' generation moved";

@@ -991,10 +991,12 @@ bool meetsTarget(float x, float y, float w, float h, const PixelFrame& frame) {
 }
 
 // The region `region` of `part` of `picture` scaled to `w` by `h` (mirrored as asked), handed
-// on in runs: emit(row within the region, column within it, pixels, count).
+// on in runs: emit(row within the region, column within it, pixels, count); or, with `into`,
+// written there, rows `intoPitch` apart.
 template <typename Emit>
 void stretch(const PixelPicture& picture, const PixelBox& part, int w, int h,
-             const PixelBox& region, bool flipX, bool flipY, Emit&& emit) {
+             const PixelBox& region, bool flipX, bool flipY, Emit&& emit, u32* into = nullptr,
+             int intoPitch = 0) {
   const int sx = part.x0, sy = part.y0, sw = part.x1 - part.x0, sh = part.y1 - part.y0;
   const int columns = region.x1 - region.x0, rows = region.y1 - region.y0;
   const u32 opaque = picture.alpha ? 0 : kAlpha;
@@ -1012,6 +1014,11 @@ void stretch(const PixelPicture& picture, const PixelBox& part, int w, int h,
     const u32* top = pictureRow(picture, sy + row.first) + sx;
     const u32* bottom = pictureRow(picture, sy + row.second) + sx;
     mixRows(top + from, bottom + from, to - from + 1, row.weight, mixedRow.data());
+    if (into) {
+      mixColumns(mixedRow.data(), from, across.data(), columns, opaque,
+                 into + static_cast<std::ptrdiff_t>(r) * intoPitch);
+      continue;
+    }
     for (int n = 0; n < columns; n += kRun) {
       const int count = std::min(kRun, columns - n);
       mixColumns(mixedRow.data(), from, across.data() + n, count, opaque, run);
@@ -1116,13 +1123,9 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
       const PixelBox onFrame =
           PixelBox{0, 0, w, h}.clipped({-x0, -y0, frame.width - x0, frame.height - y0});
       if (KeptStretch* made = stretches->make(key, onFrame)) {
-        u32* to = made->pixels.get();
-        const int pitch = made->pitch();
-        stretch(*picture, part, w, h, onFrame, flipX, flipY,
-                [&](int row, int n, const u32* pixels, int count) {
-                  std::memcpy(to + static_cast<std::ptrdiff_t>(row) * pitch + n, pixels,
-                              static_cast<std::size_t>(count) * 4);
-                });
+        stretch(
+            *picture, part, w, h, onFrame, flipX, flipY, [](int, int, const u32*, int) {},
+            made->pixels.get(), made->pitch());
         kept = made;
       }
     }

@@ -1,5 +1,6 @@
 #include "engine/render/stretch_cache.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace engine {
@@ -22,26 +23,37 @@ const KeptStretch* StretchCache::find(const StretchKey& key, const PixelBox& nee
 
 KeptStretch* StretchCache::make(const StretchKey& key, const PixelBox& region) {
   if (region.empty()) return nullptr;
-  const std::size_t bytes = static_cast<std::size_t>(region.area()) * 4;
-  if (bytes > budget_ / kLargestShare) return nullptr;
+  const std::size_t words = static_cast<std::size_t>(region.area());
+  const std::size_t largest = budget_ / kLargestShare / 4;
+  if (words > largest) return nullptr;
+  std::unique_ptr<std::uint32_t[]> spare;
+  std::size_t spareWords = 0;
   for (std::size_t i = 0; i < kept_.size();)
     if (kept_[i].key == key)
-      drop(i);
+      drop(i, &spare, &spareWords);
     else
       ++i;
-  while (bytes_ + bytes > budget_ && !kept_.empty()) {
+  // Memory let go is used again when it is not much larger; new memory has a little room to
+  // grow into.
+  auto reusable = [&] { return spareWords >= words && spareWords <= 2 * words; };
+  auto needed = [&] { return reusable() ? spareWords : std::min(words + words / 8, largest); };
+  while (bytes_ + needed() * 4 > budget_ && !kept_.empty()) {
     std::size_t oldest = 0;
     for (std::size_t i = 1; i < kept_.size(); ++i)
       if (kept_[i].lastUsed < kept_[oldest].lastUsed) oldest = i;
-    drop(oldest);
+    drop(oldest, &spare, &spareWords);
+  }
+  if (!reusable()) {
+    spareWords = needed();
+    spare = std::make_unique_for_overwrite<std::uint32_t[]>(spareWords);
   }
   KeptStretch& k = kept_.emplace_back();
   k.key = key;
   k.region = region;
-  k.pixels =
-      std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(region.area()));
+  k.pixels = std::move(spare);
+  k.capacity = spareWords;
   k.lastUsed = frame_;
-  bytes_ += bytes;
+  bytes_ += k.bytes();
   return &k;
 }
 
@@ -59,9 +71,15 @@ void StretchCache::clear() {
   bytes_ = 0;
 }
 
-void StretchCache::drop(std::size_t i) {
-  bytes_ -= kept_[i].bytes();
-  if (i + 1 != kept_.size()) kept_[i] = std::move(kept_.back());
+void StretchCache::drop(std::size_t i, std::unique_ptr<std::uint32_t[]>* spare,
+                        std::size_t* spareWords) {
+  KeptStretch& k = kept_[i];
+  bytes_ -= k.bytes();
+  if (spare && k.capacity > *spareWords) {
+    *spare = std::move(k.pixels);
+    *spareWords = k.capacity;
+  }
+  if (i + 1 != kept_.size()) k = std::move(kept_.back());
   kept_.pop_back();
 }
 

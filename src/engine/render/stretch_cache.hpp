@@ -5,8 +5,9 @@
 // stretched to and its mirroring: that is the key. What is kept is exactly what the painter's
 // stretch produces, for the part of the rectangle that lies on the frame.
 // - Holds at most its byte budget: the least recently used copies go first, and a copy larger
-//   than a share of the budget is never kept.
-// - A copy unused for kIdleFrames frames is let go.
+//   than a share of the budget is never kept. The memory of a copy let go for a new one is
+//   used again (a stretch that grows a pixel at a time makes no new pages).
+// - A copy unused for kIdleFrames frames is let go, its memory too.
 // - Everything is let go by clear(), when the pictures' generation moves (follow(): a picture
 //   destroyed, or moved to a grown page), and when the cache is destroyed.
 // The caller promises that a picture's pixels, found at one address, do not change while the
@@ -43,9 +44,10 @@ struct KeptStretch {
   StretchKey key;
   PixelBox region;
   std::unique_ptr<std::uint32_t[]> pixels;  // left unset until the painter fills them
+  std::size_t capacity = 0;                 // words `pixels` has room for
   std::uint64_t lastUsed = 0;               // the frame it was last found or made in
   int pitch() const { return region.x1 - region.x0; }
-  std::size_t bytes() const { return static_cast<std::size_t>(region.area()) * 4; }
+  std::size_t bytes() const { return capacity * 4; }
   const std::uint32_t* at(int x, int y) const {
     return pixels.get() + static_cast<std::ptrdiff_t>(y - region.y0) * pitch() + (x - region.x0);
   }
@@ -54,10 +56,11 @@ struct KeptStretch {
 class StretchCache {
  public:
   // A few stretched pictures of a scene fit, a screen's worth does not.
-  static constexpr std::size_t kDefaultBudget = std::size_t{6} << 20;
+  static constexpr std::size_t kDefaultBudget = std::size_t{4} << 20;
   // No single copy takes more than this share of the budget.
   static constexpr std::size_t kLargestShare = 2;
-  static constexpr int kIdleFrames = 90;
+  // Half a second: a stretch that changes goes on changing, one no longer painted is gone.
+  static constexpr int kIdleFrames = 30;
 
   explicit StretchCache(std::size_t budget = kDefaultBudget) : budget_(budget) {}
 
@@ -78,7 +81,9 @@ class StretchCache {
   std::size_t budget() const { return budget_; }
 
  private:
-  void drop(std::size_t i);
+  // Lets copy `i` go, its memory kept in `spare` when that is the larger.
+  void drop(std::size_t i, std::unique_ptr<std::uint32_t[]>* spare = nullptr,
+            std::size_t* spareWords = nullptr);
 
   std::size_t budget_;
   std::size_t bytes_ = 0;
