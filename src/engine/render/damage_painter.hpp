@@ -28,12 +28,13 @@
 // a picture, gets a kept picture (a streaming texture, locked while it is painted). The
 // painter reads each batch's picture where it is (every texture there is a streaming one, whose
 // lock lends its own pixels) and paints the same clipped or not, a stretched copy too: it is
-// scaled where it is painted, from the whole rectangle, and no scaled copy is kept (one of a
-// widened background is a screen's worth of memory, for little time saved). Should a picture
-// be one it cannot read, the frame
-// is painted whole by SDL, straight on the screen. On a GPU SDL draws the pieces into the kept
-// picture as a render target, clipped to each rectangle (close ones merged: there each costs a
-// pass of draw calls), with no backdrop.
+// scaled as from the whole rectangle, and the scaled copy is kept (stretch_cache.hpp) so that
+// the next damaged rectangles, this frame and the next ones, copy from it while the stretch
+// stays; not one of a screen's size (a widened background on a larger screen: a screen's worth
+// of memory for little time saved, the backdrop keeps it painted). Should a picture be one it
+// cannot read, the frame is painted whole by SDL, straight on the screen. On a GPU SDL draws the
+// pieces into the kept picture as a render target, clipped to each rectangle (close ones merged:
+// there each costs a pass of draw calls), with no backdrop.
 //
 // The whole frame is painted on the first frame, when the screen's size or the textures change,
 // after forget() (the renderer lost its pictures), and when the damage is most of the screen.
