@@ -617,12 +617,16 @@ TEST(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture) 
       list.vertices.push_back({c.x, c.y, 255, 255, 255, 255, c.u, c.v});
     for (int k : s.triangles) list.indices.push_back(base + k);
   }
-  for (bool blend : {false, true})
-    for (int t = 0; t < static_cast<int>(list.indices.size()) / 3; ++t)
-      for (int triangles : {1, 2})
-        if (3 * (t + triangles) <= static_cast<int>(list.indices.size()))
-          engine::paintPiece(frame, {-1000, -1000, 1000, 1000}, list, list.indices.data() + 3 * t,
-                             triangles, &picture, blend);
+  // Stretched afresh, and kept and copied from what was kept.
+  engine::StretchCache stretches;
+  for (engine::StretchCache* kept : {static_cast<engine::StretchCache*>(nullptr), &stretches})
+    for (bool blend : {false, true})
+      for (int t = 0; t < static_cast<int>(list.indices.size()) / 3; ++t)
+        for (int triangles : {1, 2})
+          if (3 * (t + triangles) <= static_cast<int>(list.indices.size()))
+            engine::paintPiece(frame, {-1000, -1000, 1000, 1000}, list, list.indices.data() + 3 * t,
+                               triangles, &picture, blend, kept);
+  EXPECT_GT(stretches.copies(), 0u);
   long outside = 0, borderChanged = 0;
   for (int y = 0; y < kFrameH + 2 * kBorder; ++y)
     for (int x = 0; x < stride; ++x) {
