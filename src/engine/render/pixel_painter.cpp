@@ -896,6 +896,7 @@ void fillRectangle(const PixelFrame& frame, const PixelBox& clip, const PixelBox
 // 16.16 fixed point from the first pixel's centre, and holds the ends.
 struct Tap {
   int first, second, weight;  // weight of the second, of 128
+  int weights;                // both as 16-bit halves, the first's low: (weight, 128 - weight)
 };
 
 void stretchTaps(int from, int to, int skip, int count, bool mirrored, std::vector<Tap>& taps) {
@@ -908,13 +909,14 @@ void stretchTaps(int from, int to, int skip, int count, bool mirrored, std::vect
     const i64 fp = start + at * step;
     Tap t;
     if (fp < 0) {
-      t = {0, 0, 0};
+      t = {0, 0, 0, 0};
     } else if ((fp >> 16) > from - 2) {
-      t = {from - 1, from - 1, 0};
+      t = {from - 1, from - 1, 0, 0};
     } else {
       const int k = static_cast<int>(fp >> 16);
-      t = {k, k + 1, static_cast<int>((fp >> 9) & 127)};
+      t = {k, k + 1, static_cast<int>((fp >> 9) & 127), 0};
     }
+    t.weights = t.weight << 16 | (128 - t.weight);
     taps[static_cast<std::size_t>(i)] = t;
   }
 }
@@ -948,19 +950,62 @@ void mixRows(const u32* __restrict top, const u32* __restrict bottom, int count,
           static_cast<u16>(channel(top[c], 8 * k) * upper + channel(bottom[c], 8 * k) * lower);
 }
 
+#if defined(WOMBALOO_AVX2)
+// Two pixels of a stretched row, one in each half of a register: each one's two columns read
+// at once (sixteen bytes side by side), their channels paired and mixed by one multiply-and-add.
+// `b` follows `a` in the taps.
+WOMBALOO_WITHIN_AVX2 __m256i twoStretched(const u16* __restrict mixed, int from, const Tap& a,
+                                          const Tap& b) {
+  const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
+                                         8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m128i first =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * (a.first - from)));
+  const __m128i second =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixed + 4 * (b.first - from)));
+  const __m256i both =
+      _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), pairs);
+  // The two taps side by side (a register's worth), each one's weights spread over its half.
+  static_assert(sizeof(Tap) == 16);
+  const __m256i weights = _mm256_shuffle_epi32(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&a)), _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm256_srai_epi32(_mm256_madd_epi16(both, weights), 14);
+}
+
+// Eight pixels at a time, as mixColumns below; answers how many it painted.
+WOMBALOO_AVX2 int mixColumnsWide(const u16* __restrict mixed, int from, const Tap* __restrict taps,
+                                 int count, u32 opaque, u32* __restrict out) {
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(opaque));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    // Packed in the halves' order (0, 2, 4, 6 | 1, 3, 5, 7), then put in order.
+    const __m256i low = _mm256_packs_epi32(twoStretched(mixed, from, taps[i], taps[i + 1]),
+                                           twoStretched(mixed, from, taps[i + 2], taps[i + 3]));
+    const __m256i high = _mm256_packs_epi32(twoStretched(mixed, from, taps[i + 4], taps[i + 5]),
+                                            twoStretched(mixed, from, taps[i + 6], taps[i + 7]));
+    const __m256i pixels = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(pixels, orAlpha));
+  }
+  return i;
+}
+#endif
+
 // Pixels of a stretched row from its mixed row (`mixed` holding columns from `from` on, and
 // one more past the last a tap reads): each its tap's two columns mixed. Where a tap holds an
 // end of the row its weight is 0, so its second column may be read as the next one.
 void mixColumns(const u16* __restrict mixed, int from, const Tap* __restrict taps, int count,
                 u32 opaque, u32* __restrict out) {
   int i = 0;
+#if defined(WOMBALOO_AVX2)
+  if (kHasAvx2) i = mixColumnsWide(mixed, from, taps, count, opaque, out);
+#endif
 #if defined(__SSE2__)
   auto pixel = [&](const Tap& t) {
     const u16* l = mixed + 4 * (t.first - from);
     const __m128i pair =
         _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l)),
                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + 4)));
-    const __m128i weights = _mm_set1_epi32(t.weight << 16 | (128 - t.weight));
+    const __m128i weights = _mm_set1_epi32(t.weights);
     return _mm_srai_epi32(_mm_madd_epi16(pair, weights), 14);
   };
   const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(opaque));
