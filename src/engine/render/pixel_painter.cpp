@@ -1072,6 +1072,38 @@ void stretch(const PixelPicture& picture, const PixelBox& part, int w, int h,
   }
 }
 
+// A picture faded (tinted white at some alpha, as the space scene's nebulae are), blended: each
+// channel of the tinted texel is the texel's own (div255(s * 255) = s), so only its alpha is
+// multiplied by the tint's; the rest as tintedOver has it. Clear texels leave the frame as it
+// is, so a block of them is left out.
+WOMBALOO_WITHIN_WIDE u32 fadedOver(u32 d, u32 s, u16 fade) {
+  const u16 a = div255(times(channel(s, 24), fade)), rest = static_cast<u16>(255 - a);
+  return pack(
+      static_cast<u16>(a + div255(times(rest, channel(d, 24)))),
+      static_cast<u16>(div255(times(channel(s, 16), a)) + div255(times(rest, channel(d, 16)))),
+      static_cast<u16>(div255(times(channel(s, 8), a)) + div255(times(rest, channel(d, 8)))),
+      static_cast<u16>(div255(times(channel(s, 0), a)) + div255(times(rest, channel(d, 0)))));
+}
+WOMBALOO_WIDE_VECTORS void fadeRun(u32* __restrict dst, const u32* __restrict src, int n,
+                                   u16 fade) {
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    u32 any = 0;
+    for (int k = 0; k < kBlock; ++k) any |= src[i + k];
+    if (!(any & kAlpha)) continue;
+    for (int k = 0; k < kBlock; ++k) dst[i + k] = fadedOver(dst[i + k], src[i + k], fade);
+  }
+  for (; i < n; ++i) dst[i] = fadedOver(dst[i], src[i], fade);
+}
+
+// A row of a rectangle laid on the frame as mixRun lays it, a faded picture the shorter way.
+void layRow(Mix mix, u32* dst, const u32* src, int n, u32 tint) {
+  if (mix == Mix::TintOver && (tint | kAlpha) == kWhite)
+    fadeRun(dst, src, n, channel(tint, 24));
+  else
+    mixRun(mix, dst, src, n, tint);
+}
+
 // As SDL_SW_RenderGeometryRaw then SDL's copy of a rectangle: a part of the picture at its own
 // size, or stretched to the rectangle as a whole, mirrored when the corners say so, then tinted
 // and blended as the blitter for its flags mixes; with no picture to show, a blended fill.
@@ -1141,7 +1173,7 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
       const u32* from = base + j * pitch;
       u32* out = frameRow(frame, y) + box.x0;
       if (!flipX && !orAlpha) {
-        mixRun(mix, out, from + (box.x0 - x0), columns, tint);
+        layRow(mix, out, from + (box.x0 - x0), columns, tint);
         continue;
       }
       for (int n = 0; n < columns; n += kRun) {
@@ -1150,7 +1182,7 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
           const int at = box.x0 - x0 + n + i;
           run[i] = from[flipX ? w - 1 - at : at] | orAlpha;
         }
-        mixRun(mix, out + n, run, count, tint);
+        layRow(mix, out + n, run, count, tint);
       }
     }
   };
@@ -1176,13 +1208,13 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
     }
     if (kept) {
       for (int y = box.y0; y < box.y1; ++y)
-        mixRun(mix, frameRow(frame, y) + box.x0, kept->at(box.x0 - x0, y - y0), columns, tint);
+        layRow(mix, frameRow(frame, y) + box.x0, kept->at(box.x0 - x0, y - y0), columns, tint);
       return;
     }
   }
   stretch(*picture, part, w, h, needed, flipX, flipY,
           [&](int row, int n, const u32* pixels, int count) {
-            mixRun(mix, frameRow(frame, box.y0 + row) + box.x0 + n, pixels, count, tint);
+            layRow(mix, frameRow(frame, box.y0 + row) + box.x0 + n, pixels, count, tint);
           });
 }
 
