@@ -32,6 +32,7 @@
 #include "engine/display/image.hpp"
 #include "engine/display/sprite.hpp"
 #include "engine/engine.hpp"
+#include "engine/render/damage_painter.hpp"
 #include "engine/skeleton/figure.hpp"
 #include "scenes/puzzle_data.hpp"
 #include "scenes/themed_scenes.hpp"
@@ -285,6 +286,43 @@ void registerThemedScenes() {
   }
 }
 
+// What painting a themed scene's frames costs besides the painting (the sea's is the busiest):
+// each frame's list split into pieces and compared with the last frame's, the damaged cells
+// covered with rectangles and the pieces touching each listed, as the damage painter does on
+// the software renderer before it paints (the pieces beneath the first that moved taken as the
+// kept backdrop, as it mostly keeps them).
+// Four seconds of the scene at play are recorded first, then found again and again, a frame
+// an iteration (the last followed by the first, one frame painted whole). Counters: `pieces` and
+// `rectangles` a frame.
+void damageBookkeeping(benchmark::State& state, int scene) {
+  if (!haveResources(state)) return;
+  auto app = startGame(game::themedSceneName(scene));
+  auto& e = app->engine();
+  run(e, 1000);
+  std::vector<engine::DrawList> frames;
+  for (int f = 0; f < 240; ++f) {
+    e.advanceFrame();
+    frames.push_back(e.buildDrawList());
+  }
+  engine::DamagePainter painter;
+  double rectangles = 0, pieces = 0;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    rectangles += static_cast<double>(painter.findRepaint(frames[next]).size());
+    pieces += static_cast<double>(painter.lastPieces());
+    next = (next + 1) % frames.size();
+  }
+  state.counters["pieces"] = pieces / static_cast<double>(state.iterations());
+  state.counters["rectangles"] = rectangles / static_cast<double>(state.iterations());
+}
+
+void registerDamageBookkeeping() {
+  for (const int scene : {4, 3})
+    benchmark::RegisterBenchmark(("BM_DamageBookkeeping/scene:" + std::to_string(scene)).c_str(),
+                                 [scene](benchmark::State& s) { damageBookkeeping(s, scene); })
+        ->Unit(benchmark::kMicrosecond);
+}
+
 // The celebration alone, over the game menu.
 void registerCelebration() {
   registerMoment("BM_CelebrationAlone", "menujuego",
@@ -523,6 +561,7 @@ const bool registered = [] {
   registerTilePuzzle();
   registerMemory();
   registerFigureLoads();
+  registerDamageBookkeeping();
   return true;
 }();
 

@@ -270,6 +270,41 @@ TEST(DamagePainterTest, RandomFramesShowWhatAFreshPaintShows) {
   EXPECT_GT(backdrops, 6) << "backdrops painted again after the bottom changed";
 }
 
+// A lone triangle damages the cells its shape crosses, not all those of its box: a long thin
+// one that moves leaves most of the screen alone.
+TEST(DamagePainterTest, ALoneTriangleDamagesOnlyTheCellsItCrosses) {
+  struct Case {
+    const char* what;
+    float corners[6];
+    double mostRepainted;  // share of the screen
+  };
+  const Case cases[] = {
+      {"a sliver across the screen", {4, 4, 150, 100, 153, 104}, 0.3},
+      {"a steep sliver", {20, 2, 26, 2, 120, 117}, 0.3},
+      {"a flat sliver dipping into the next row of cells", {2, 2, 156, 14, 156, 19}, 0.18},
+      {"a small triangle in one row of cells", {20, 18, 27, 20, 23, 29}, 0.02},
+  };
+  for (const Case& c : cases) {
+    Screen s(160, 120);
+    engine::DamagePainter painter;
+    for (int step = 0; step < 4; ++step) {
+      DrawList list = frameOf({}, s, true);
+      const int base = static_cast<int>(list.vertices.size());
+      const int first = static_cast<int>(list.indices.size());
+      for (int k = 0; k < 3; ++k)
+        addVertex(list, c.corners[2 * k] + step, c.corners[2 * k + 1], 0.5f, 0.5f, 0xFFFFC040u);
+      list.indices.insert(list.indices.end(), {base, base + 1, base + 2});
+      list.batches.push_back({nullptr, first, 3, false});
+      painter.paint(s.renderer, list, s.surface);
+      ASSERT_EQ(differing(s.pixels(), paintedAfresh(s, list)), 0) << c.what << ", step " << step;
+      if (step == 0) continue;
+      long repainted = 0;
+      for (const auto& box : painter.lastRepainted()) repainted += box.area();
+      EXPECT_LE(repainted, c.mostRepainted * s.width * s.height) << c.what << ", step " << step;
+    }
+  }
+}
+
 TEST(DamagePainterTest, TheBackdropIsPaintedAgainWhenAPieceInItChanges) {
   Screen s(160, 120);
   std::vector<Sprite> sprites = stillScene(s);

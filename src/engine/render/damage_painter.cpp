@@ -103,6 +103,12 @@ struct Hash {
     h ^= h >> 29;
   }
   void mix(int v) { mix(static_cast<std::uint32_t>(v)); }
+  // Two words at the cost of one.
+  void mix(int a, int b) {
+    h = (h ^ (static_cast<std::uint32_t>(a) | static_cast<std::uint64_t>(b) << 32)) *
+        0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
   void mix(const void* data, std::size_t size) {  // a whole number of words
     for (std::size_t i = 0; i + 4 <= size; i += 4) {
       std::uint32_t w;
@@ -126,19 +132,24 @@ std::uint64_t keyOf(const DrawList& list, const DrawBatch& batch, const int* ind
 std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int* index,
                          int triangles, int textureWidth, int textureHeight) {
   Hash h;
-  h.mix(&batch.texture, sizeof batch.texture);
-  h.mix(batch.blend ? 1 : 0);
+  std::uint64_t texture = 0;
+  std::memcpy(&texture, &batch.texture, std::min(sizeof texture, sizeof batch.texture));
+  h.mix(static_cast<int>(texture), static_cast<int>(texture >> 32));
   if (triangles == 1) {
+    int words[16];
     for (int k = 0; k < 3; ++k) {
       const Vertex& v = corner(list, index, k);
-      h.mix(wholePixel(v.x));
-      h.mix(wholePixel(v.y));
-      h.mix(colorOf(v));
-      h.mix(wholePixel(v.u * textureWidth));
-      h.mix(wholePixel(v.v * textureHeight));
+      words[5 * k] = wholePixel(v.x);
+      words[5 * k + 1] = wholePixel(v.y);
+      words[5 * k + 2] = colorOf(v);
+      words[5 * k + 3] = wholePixel(v.u * textureWidth);
+      words[5 * k + 4] = wholePixel(v.v * textureHeight);
     }
+    words[15] = batch.blend ? 1 : 0;
+    for (int k = 0; k < 16; k += 2) h.mix(words[k], words[k + 1]);
     return h.h;
   }
+  h.mix(batch.blend ? 1 : 0);
   // A rectangle: from its top-left and bottom-right corners.
   const Vertex* a = &corner(list, index, 0);
   const Vertex* b = a;
@@ -152,9 +163,11 @@ std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int
   const int sh = wholePixel(b->v * textureHeight - sy);
   // A mirrored copy is placed otherwise: known by its corners as they are.
   if (sw < 0 || sh < 0) return keyOf(list, batch, index, triangles);
-  for (int v : {wholePixel(a->x), wholePixel(a->y), wholePixel(b->x - a->x),
-                wholePixel(b->y - a->y), sx, sy, sw, sh, colorOf(*a)})
-    h.mix(v);
+  h.mix(wholePixel(a->x), wholePixel(a->y));
+  h.mix(wholePixel(b->x - a->x), wholePixel(b->y - a->y));
+  h.mix(sx, sy);
+  h.mix(sw, sh);
+  h.mix(colorOf(*a));
   return h.h;
 }
 
@@ -217,12 +230,20 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
   constexpr float kFar = kFarPixels;
   bool shaped = piece.triangles == 1;
   for (int i = 0; i < 6 && shaped; ++i) shaped = k[i] > -kFar && k[i] < kFar;
+  // Within one column of cells, and not cut by the screen's sides, its shape crosses the band
+  // of every row of its box (the band reaches a pixel past the row): the cell is touched.
+  if (c.x0 == piece.box.x0 && c.x1 == piece.box.x1 &&
+      c.x0 / kDamageCell == (c.x1 - 1) / kDamageCell)
+    shaped = false;
   for (int row = c.y0 / kDamageCell; row <= (c.y1 - 1) / kDamageCell; ++row) {
     int x0 = c.x0, x1 = c.x1 - 1;
-    if (shaped) {
+    // A triangle within the band of the row (as a bubble's small ones mostly are) spans its
+    // whole box there: every edge lies wholly in the band.
+    const int bandTop = row * kDamageCell - 1, bandBottom = (row + 1) * kDamageCell + 1;
+    if (shaped && !(piece.box.y0 >= bandTop && piece.box.y1 - 1 <= bandBottom)) {
       // The triangle's extent across the band of the row, a pixel wider each way.
-      const float top = static_cast<float>(row * kDamageCell - 1);
-      const float bottom = static_cast<float>((row + 1) * kDamageCell + 1);
+      const float top = static_cast<float>(bandTop);
+      const float bottom = static_cast<float>(bandBottom);
       float lo = INFINITY, hi = -INFINITY;
       for (int e = 0; e < 3; ++e) {
         const float ax = k[2 * e], ay = k[2 * e + 1];
@@ -232,6 +253,17 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
             lo = std::min({lo, ax, bx});
             hi = std::max({hi, ax, bx});
           }
+          continue;
+        }
+        // What the steps below come to, without dividing, where the edge keeps clear of the
+        // band by a pixel (none of it: coordinates held within kFarPixels leave no doubt) or
+        // lies wholly in it (from one end, 0, to the other, 1).
+        const float yLow = std::min(ay, by), yHigh = std::max(ay, by);
+        if (yHigh < top - 1 || yLow > bottom + 1) continue;
+        if (yLow >= top && yHigh <= bottom) {
+          const float end = ax + (bx - ax);
+          lo = std::min({lo, ax, end});
+          hi = std::max({hi, ax, end});
           continue;
         }
         float t0 = (top - ay) / (by - ay), t1 = (bottom - ay) / (by - ay);
@@ -256,10 +288,15 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
 
 void splitIntoPieces(const DrawList& list, std::vector<Piece>& out, bool wholePixels) {
   out.clear();
+  SDL_Texture* queried = nullptr;
+  int w = 0, h = 0;
   for (int b = 0; b < static_cast<int>(list.batches.size()); ++b) {
     const DrawBatch& batch = list.batches[b];
-    int w = 0, h = 0;
-    if (batch.texture) SDL_QueryTexture(batch.texture, nullptr, nullptr, &w, &h);
+    if (batch.texture != queried) {
+      queried = batch.texture;
+      w = h = 0;
+      if (batch.texture) SDL_QueryTexture(batch.texture, nullptr, nullptr, &w, &h);
+    }
     const int end = batch.firstIndex + batch.indexCount - 2;
     int held = -1;  // a triangle waiting to see whether the next one completes a rectangle
     for (int i = batch.firstIndex; i < end; i += 3) {
@@ -325,23 +362,34 @@ int DamagePainter::findDamage(const DrawList& list) {
   // Pieces are matched by what they are, the k-th of a kind to the k-th of it in the last
   // frame; the longest run of matches that kept their order stands still, the rest is damage.
   const int n = static_cast<int>(pieces_.size()), m = static_cast<int>(last_.size());
-  auto sorted = [](const std::vector<Piece>& pieces,
-                   std::vector<std::pair<std::uint64_t, int>>& out) {
-    out.resize(pieces.size());
-    for (std::size_t i = 0; i < pieces.size(); ++i) out[i] = {pieces[i].key, static_cast<int>(i)};
-    std::sort(out.begin(), out.end());
+  // The last frame's pieces by kind, in a table of open slots: each kind's places in a chain,
+  // in order, taken one by one as this frame meets the kind (no sorting: most pieces keep
+  // their places).
+  int bits = 4;
+  while ((1 << bits) < 2 * m) ++bits;
+  kinds_.assign(std::size_t{1} << bits, Kind{});
+  sameKind_.resize(m);
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  auto slotOf = [&](std::uint64_t key) -> Kind& {
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    while (kinds_[at].first >= 0 && last_[kinds_[at].first].key != key) at = (at + 1) & mask;
+    return kinds_[at];
   };
-  sorted(pieces_, order_);
-  sorted(last_, previous_);
+  for (int j = 0; j < m; ++j) {
+    Kind& kind = slotOf(last_[j].key);
+    sameKind_[j] = -1;
+    if (kind.first < 0)
+      kind.first = kind.next = j;
+    else
+      sameKind_[kind.last] = j;
+    kind.last = j;
+  }
   matched_.assign(n, -1);
-  for (int i = 0, j = 0; i < n && j < m;) {
-    if (order_[i].first < previous_[j].first) {
-      ++i;
-    } else if (previous_[j].first < order_[i].first) {
-      ++j;
-    } else {
-      matched_[order_[i++].second] = previous_[j++].second;
-    }
+  for (int i = 0; i < n; ++i) {
+    Kind& kind = slotOf(pieces_[i].key);
+    if (kind.first < 0 || kind.next < 0) continue;
+    matched_[i] = kind.next;
+    kind.next = sameKind_[kind.next];
   }
   // The longest increasing run of matched old places, in this frame's order.
   tails_.clear();
@@ -351,7 +399,10 @@ int DamagePainter::findDamage(const DrawList& list) {
   for (int i = 0; i < n; ++i) {
     if (matched_[i] < 0) continue;
     const int value = matched_[i];
-    const auto at = std::lower_bound(tails_.begin(), tails_.end(), value) - tails_.begin();
+    // Mostly the run just grows: past the last tail, no search.
+    const auto at = !tails_.empty() && value > tails_.back()
+                        ? static_cast<long>(tails_.size())
+                        : std::lower_bound(tails_.begin(), tails_.end(), value) - tails_.begin();
     if (at > 0) before[i] = tailIndex_[at - 1];
     if (at == static_cast<long>(tails_.size())) {
       tails_.push_back(value);
@@ -372,19 +423,32 @@ int DamagePainter::findDamage(const DrawList& list) {
   cellColumns_ = (list.width + kDamageCell - 1) / kDamageCell;
   cellRows_ = (list.height + kDamageCell - 1) / kDamageCell;
   damaged_.assign(static_cast<std::size_t>(cellColumns_) * cellRows_, 0);
-  auto damage = [&](const Piece& p) {
-    forEachCellSpan(p, screen, [&](int row, int first, int last) {
-      std::fill_n(damaged_.begin() + static_cast<std::ptrdiff_t>(row) * cellColumns_ + first,
-                  last - first + 1, 1);
-    });
+  auto damage = [&](Piece& p, std::vector<CellSpan>& store) {
+    const int first = findCellSpans(p, store, screen);
+    for (int k = first; k < first + p.cellSpans; ++k)
+      std::fill_n(damaged_.begin() + static_cast<std::ptrdiff_t>(store[k].row) * cellColumns_ +
+                      store[k].first,
+                  store[k].last - store[k].first + 1, 1);
   };
   for (int i = 0; i < n; ++i)
-    if (!kept_[i]) damage(pieces_[i]);
+    if (!kept_[i]) damage(pieces_[i], spans_);
   for (int j = 0; j < m; ++j)
-    if (!oldKept[j]) damage(last_[j]);
+    if (!oldKept[j]) damage(last_[j], lastSpans_);
   int still = 0;
   while (still < n && still < m && matched_[still] == still) ++still;
   return still;
+}
+
+int DamagePainter::findCellSpans(Piece& piece, std::vector<CellSpan>& store,
+                                 const PixelBox& screen) {
+  if (piece.firstCellSpan < 0) {
+    piece.firstCellSpan = static_cast<int>(store.size());
+    forEachCellSpan(piece, screen, [&](int row, int first, int last) {
+      store.push_back({row, first, last});
+    });
+    piece.cellSpans = static_cast<int>(store.size()) - piece.firstCellSpan;
+  }
+  return piece.firstCellSpan;
 }
 
 void DamagePainter::coverCells(const PixelBox& screen) {
@@ -424,32 +488,57 @@ void DamagePainter::coverCells(const PixelBox& screen) {
 
 void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
   const int count = static_cast<int>(boxes_.size());
-  // For each cell, the first cell from it on along its row that is in a rectangle.
+  // For each cell, the first cell from it on along its row that is in a rectangle; and the
+  // rectangles' cells counted over every corner of the grid, so that a piece whose box holds
+  // none is passed over at once (most pieces on a frame that changed in a few places).
+  const int columns = cellColumns_;
   nextMarked_.resize(cellBox_.size());
+  marksBefore_.assign(static_cast<std::size_t>(columns + 1) * (cellRows_ + 1), 0);
   for (int row = 0; row < cellRows_; ++row) {
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * cellColumns_;
-    int next = cellColumns_;
-    for (int x = cellColumns_ - 1; x >= 0; --x) {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * columns;
+    int next = columns;
+    for (int x = columns - 1; x >= 0; --x) {
       if (cellBox_[at + x] >= 0) next = x;
       nextMarked_[at + x] = next;
     }
+    const int* above = marksBefore_.data() + static_cast<std::ptrdiff_t>(row) * (columns + 1);
+    int* mine = marksBefore_.data() + static_cast<std::ptrdiff_t>(row + 1) * (columns + 1);
+    int inRow = 0;
+    for (int x = 0; x < columns; ++x) {
+      inRow += cellBox_[at + x] >= 0;
+      mine[x + 1] = above[x + 1] + inRow;
+    }
   }
+  auto marksIn = [&](int cx0, int cy0, int cx1, int cy1) {  // cells [cx0, cx1] by [cy0, cy1]
+    const int stride = columns + 1;
+    const int* m = marksBefore_.data();
+    return m[(cy1 + 1) * stride + cx1 + 1] - m[cy0 * stride + cx1 + 1] -
+           m[(cy1 + 1) * stride + cx0] + m[cy0 * stride + cx0];
+  };
   touching_.clear();
   stamp_.assign(count, -1);
-  for (int i = 0; i < static_cast<int>(pieces_.size()); ++i) {
-    forEachCellSpan(pieces_[i], screen, [&](int row, int first, int last) {
-      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * cellColumns_;
+  // Pieces beneath the backdrop are never painted in a rectangle, and nothing beneath it
+  // counts: they are not listed. (A backdrop is painted only on frames that keep none.)
+  for (int i = backdropPieces_; i < static_cast<int>(pieces_.size()); ++i) {
+    const PixelBox c = pieces_[i].box.clipped(screen);
+    if (c.empty() || marksIn(c.x0 / kDamageCell, c.y0 / kDamageCell, (c.x1 - 1) / kDamageCell,
+                             (c.y1 - 1) / kDamageCell) == 0)
+      continue;
+    const int spans = findCellSpans(pieces_[i], spans_, screen);
+    for (int k = spans; k < spans + pieces_[i].cellSpans; ++k) {
+      const int row = spans_[k].row, last = spans_[k].last;
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * columns;
       // From rectangle to rectangle along the row, over the cells between them at once.
-      for (int x = nextMarked_[at + first]; x <= last;) {
+      for (int x = nextMarked_[at + spans_[k].first]; x <= last;) {
         const int box = cellBox_[at + x];
         if (stamp_[box] != i) {
           stamp_[box] = i;
           touching_.emplace_back(box, i);
         }
         const int after = (boxes_[box].x1 + kDamageCell - 1) / kDamageCell;
-        x = after < cellColumns_ ? nextMarked_[at + after] : cellColumns_;
+        x = after < columns ? nextMarked_[at + after] : columns;
       }
-    });
+    }
   }
   // Grouped by rectangle, each group in drawing order.
   boxStart_.assign(count + 1, 0);
@@ -601,6 +690,66 @@ void DamagePainter::unlockPictures() {
   readable_.clear();
 }
 
+bool DamagePainter::planRepaint(const DrawList& list, int& still) {
+  splitIntoPieces(list, pieces_, software_);
+  spans_.clear();
+  const PixelBox whole{0, 0, list.width, list.height};
+  const int n = static_cast<int>(pieces_.size());
+  const double screen = static_cast<double>(whole.area());
+  // The screen holds nothing of the last frame: neither does the backdrop count on it.
+  if (!valid_ || (!backdrop_.empty() && backdrop_.size() != static_cast<std::size_t>(whole.area())))
+    dropBackdrop(true);
+  bool repaintWhole = !valid_;
+  still = 0;
+  if (valid_) {
+    still = findDamage(list);
+    if (backdropPieces_ > still) dropBackdrop(false);  // a piece in it changed
+    coverCells(whole);
+    if (!software_) mergeBoxes(boxes_, static_cast<long>(screen) / kMergeSlackShare);
+    long damaged = 0;
+    for (const auto& b : boxes_) damaged += b.area();
+    if (damaged >= kWholeFrameShare * screen) repaintWhole = true;
+  }
+  if (!repaintWhole && software_) {
+    listPiecesInBoxes(whole);
+    // Beneath what each rectangle paints: a copy of the backdrop, or black.
+    const int from = backdropPieces_;
+    const bool base = from > 0 || !list.coversScreen;
+    double inBoxes = 0, inWhole = base ? screen : 0;
+    for (std::size_t b = 0; b < boxes_.size(); ++b) {
+      if (base) inBoxes += static_cast<double>(boxes_[b].area());
+      for (int k = boxStart_[b]; k < boxStart_[b + 1]; ++k)
+        if (boxPieces_[k] >= from) inBoxes += pixelsWithin(pieces_[boxPieces_[k]], boxes_[b]);
+    }
+    for (int i = from; i < n; ++i) inWhole += pixelsWithin(pieces_[i], whole);
+    if (inBoxes > kWorthRepainting * inWhole) repaintWhole = true;
+  } else if (!repaintWhole) {
+    double inBoxes = 0, inWhole = list.coversScreen ? 0 : screen;
+    for (const auto& b : boxes_) {
+      if (!list.coversScreen) inBoxes += static_cast<double>(b.area());
+      for (const Piece& p : pieces_)
+        if (p.box.intersects(b)) inBoxes += pixelsWithin(p, b);
+    }
+    for (const Piece& p : pieces_) inWhole += pixelsWithin(p, whole);
+    if (inBoxes > kWorthRepainting * inWhole) repaintWhole = true;
+  }
+  if (repaintWhole) boxes_.assign(1, whole);
+  return repaintWhole;
+}
+
+const std::vector<PixelBox>& DamagePainter::findRepaint(const DrawList& list) {
+  software_ = true;
+  int still = 0;
+  planRepaint(list, still);
+  // As though the pieces beneath the first that moved were kept painted, as paint() mostly
+  // keeps them.
+  backdropPieces_ = still;
+  valid_ = true;
+  std::swap(last_, pieces_);
+  std::swap(lastSpans_, spans_);
+  return boxes_;
+}
+
 DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList& list,
                                          SDL_Surface* surface) {
   Cost cost;
@@ -659,47 +808,10 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
     valid_ = false;
     return cost;
   }
-  splitIntoPieces(list, pieces_, software_);
+  int still = 0;
+  const bool repaintWhole = planRepaint(list, still);
   const PixelBox whole{0, 0, list.width, list.height};
   const int n = static_cast<int>(pieces_.size());
-  // The screen holds nothing of the last frame: neither does the backdrop count on it.
-  if (!valid_ || (!backdrop_.empty() && backdrop_.size() != static_cast<std::size_t>(whole.area())))
-    dropBackdrop(true);
-  bool repaintWhole = !valid_;
-  int still = 0;
-  if (valid_) {
-    still = findDamage(list);
-    if (backdropPieces_ > still) dropBackdrop(false);  // a piece in it changed
-    coverCells(whole);
-    if (!software_) mergeBoxes(boxes_, static_cast<long>(screen) / kMergeSlackShare);
-    long damaged = 0;
-    for (const auto& b : boxes_) damaged += b.area();
-    if (damaged >= kWholeFrameShare * screen) repaintWhole = true;
-  }
-  if (!repaintWhole && software_) {
-    listPiecesInBoxes(whole);
-    // Beneath what each rectangle paints: a copy of the backdrop, or black.
-    const int from = backdropPieces_;
-    const bool base = from > 0 || !list.coversScreen;
-    double inBoxes = 0, inWhole = base ? screen : 0;
-    for (std::size_t b = 0; b < boxes_.size(); ++b) {
-      if (base) inBoxes += static_cast<double>(boxes_[b].area());
-      for (int k = boxStart_[b]; k < boxStart_[b + 1]; ++k)
-        if (boxPieces_[k] >= from) inBoxes += pixelsWithin(pieces_[boxPieces_[k]], boxes_[b]);
-    }
-    for (int i = from; i < n; ++i) inWhole += pixelsWithin(pieces_[i], whole);
-    if (inBoxes > kWorthRepainting * inWhole) repaintWhole = true;
-  } else if (!repaintWhole) {
-    double inBoxes = 0, inWhole = list.coversScreen ? 0 : screen;
-    for (const auto& b : boxes_) {
-      if (!list.coversScreen) inBoxes += static_cast<double>(b.area());
-      for (const Piece& p : pieces_)
-        if (p.box.intersects(b)) inBoxes += pixelsWithin(p, b);
-    }
-    for (const Piece& p : pieces_) inWhole += pixelsWithin(p, whole);
-    if (inBoxes > kWorthRepainting * inWhole) repaintWhole = true;
-  }
-  if (repaintWhole) boxes_.assign(1, whole);
   // A backdrop is painted where the run beneath the first moving piece kept still since the
   // last frame, or, on a frame painted whole anyway, where the last one was (likely to keep
   // still again, it costs one copy more here). Where backdrops have lasted but a few frames,
@@ -716,13 +828,17 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
   int build = 0;
   if (software_ && backdropPieces_ > 0) {
     ++backdropAge_;
+    framesWithoutBackdrop_ = 0;
   } else if (software_) {
     const bool fleeting = lastBackdropLife_ > 0 && lastBackdropLife_ < kSteadyFrames;
     build = stillOver(fleeting ? kSteadyFrames : 1);
     if (repaintWhole && build == 0 && !fleeting) build = std::min(lastBackdropPieces_, n);
     if (build > 0 && !backdropPays(whole, build)) build = 0;
-    // Its memory is let go while none is kept.
-    if (build == 0) std::vector<std::uint32_t>().swap(backdrop_);
+    // Its memory is let go once none has been kept for a while: one given up is mostly
+    // painted again within a few frames, and fresh memory is slow to touch the first time.
+    framesWithoutBackdrop_ = build > 0 ? 0 : framesWithoutBackdrop_ + 1;
+    if (framesWithoutBackdrop_ > kBackdropMemoryFrames)
+      std::vector<std::uint32_t>().swap(backdrop_);
   }
   double pixels = 0;
   if (software_) {
@@ -807,6 +923,7 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
   valid_ = true;
   generation_ = Texture::generation();
   std::swap(last_, pieces_);
+  std::swap(lastSpans_, spans_);
   return cost;
 }
 

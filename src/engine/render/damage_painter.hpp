@@ -75,6 +75,9 @@ struct Piece {
   // A lone triangle's corners on the screen (x, y each), so that the cells it touches are
   // found, not all those of its box (a long thin one crosses few of them).
   float corners[6] = {};
+  // The damage cells it touches, once found: spans [firstCellSpan, + cellSpans) of its frame's
+  // store in the damage painter (-1: not yet found).
+  int firstCellSpan = -1, cellSpans = 0;
 };
 
 // Splits the batches of `list` into pieces, pairing triangles into rectangles exactly as
@@ -96,6 +99,13 @@ class DamagePainter {
   // Paints one frame of `list` on the screen. On SDL's software renderer `surface` is the
   // one it paints on, when it has no window (with one, the window's surface is).
   Cost paint(SDL_Renderer* renderer, const DrawList& list, SDL_Surface* surface = nullptr);
+  // For measuring what painting costs besides the painting: finds the rectangles paint() on
+  // SDL's software renderer would repaint for `list` as the next frame, and the pieces in each,
+  // then takes `list` as the frame shown, the pieces beneath the first that moved as though
+  // kept in the backdrop; nothing is painted. Not for a painter that paints.
+  const std::vector<PixelBox>& findRepaint(const DrawList& list);
+  // How many pieces the last frame was split into.
+  std::size_t lastPieces() const { return last_.size(); }
   // The next frame is painted whole (the renderer's pictures were lost), the backdrop let go.
   void forget();
   // The rectangles the last paint repainted (the whole screen when it painted everything).
@@ -116,12 +126,24 @@ class DamagePainter {
   // The screen's surface when the CPU painter can paint straight on it, else null.
   SDL_Surface* paintableScreen(SDL_Renderer* renderer, SDL_Surface* screen,
                                const DrawList& list) const;
+  // Splits `list` into pieces and finds what to repaint (boxes_, and the pieces in each on the
+  // software renderer); answers whether that is the whole screen, and sets `still` to how many
+  // pieces from the bottom are the last frame's.
+  bool planRepaint(const DrawList& list, int& still);
   // Marks the damaged cells and answers how many pieces from the bottom of the list are the
   // last frame's, unchanged and in the same places.
   int findDamage(const DrawList& list);
+  // The first and last damage cells of a row that a piece touches.
+  struct CellSpan {
+    int row, first, last;
+  };
+  // Finds the cells `piece` touches, row by row, once in the frame it belongs to (into `store`,
+  // that frame's); answers where they start there.
+  static int findCellSpans(Piece& piece, std::vector<CellSpan>& store, const PixelBox& screen);
   // Covers the marked cells with rectangles that do not overlap (into boxes_).
   void coverCells(const PixelBox& screen);
-  // Lists for each of boxes_ the pieces that touch it, in order (boxPieces_, boxStart_).
+  // Lists for each of boxes_ the pieces above the backdrop that touch it, in order
+  // (boxPieces_, boxStart_).
   void listPiecesInBoxes(const PixelBox& screen);
   // Whether keeping pieces [0, count) painted is worth a picture of the screen's size.
   bool backdropPays(const PixelBox& whole, int count) const;
@@ -149,10 +171,11 @@ class DamagePainter {
   std::uint64_t generation_ = 0;
   std::vector<Piece> last_, pieces_;
   std::vector<PixelBox> boxes_;
+  std::vector<CellSpan> spans_, lastSpans_;  // of pieces_ and of last_
   // The damage grid: a mark for each cell, then the rectangle each marked cell went into.
   int cellColumns_ = 0, cellRows_ = 0;
   std::vector<char> damaged_;
-  std::vector<int> cellBox_, nextMarked_;
+  std::vector<int> cellBox_, nextMarked_, marksBefore_;
   std::vector<int> boxPieces_, boxStart_, stamp_;
   std::vector<std::pair<int, int>> touching_;  // (rectangle, piece)
   // The still backdrop: pieces [0, backdropPieces_) of the list painted, in the frame's format.
@@ -160,6 +183,9 @@ class DamagePainter {
   int backdropPieces_ = 0;
   int lastBackdropPieces_ = 0;  // what the last backdrop held, for painting it again
   int backdropAge_ = 0, lastBackdropLife_ = 0;  // in frames; 0: none lived yet
+  // Frames since a backdrop was last kept; its memory is let go after this many.
+  int framesWithoutBackdrop_ = 0;
+  static constexpr int kBackdropMemoryFrames = 60;
   // A backdrop that lasts fewer frames than this is fleeting.
   static constexpr int kSteadyFrames = 8;
   // The pieces unchanged at the bottom of the list in each of the last frames.
@@ -167,7 +193,13 @@ class DamagePainter {
   std::uint64_t stillFrames_ = 0;
   int backdropsPainted_ = 0;
   // Scratch space kept between frames.
-  std::vector<std::pair<std::uint64_t, int>> order_, previous_;  // keys and places, sorted
+  // A kind of piece in the last frame: its first place, the next one not yet matched and the
+  // last (-1: none), the places in between chained through sameKind_.
+  struct Kind {
+    int first = -1, next = -1, last = -1;
+  };
+  std::vector<Kind> kinds_;
+  std::vector<int> sameKind_;
   std::vector<int> matched_, tails_, tailIndex_, before_;
   std::vector<char> kept_, oldKept_;
   std::vector<int> copied_;
