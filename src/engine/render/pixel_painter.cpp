@@ -506,6 +506,13 @@ WOMBALOO_WITHIN_AVX2 __m256i mixed8(__m256i d, __m256i s, __m256i tint16) {
   return _mm256_packus_epi16(lo, hi);
 }
 
+// Eight texels read one by one (faster here than a gather instruction).
+WOMBALOO_WITHIN_AVX2 __m256i texelsAt(const int* from, Lanes k, __m256i orAlpha) {
+  return _mm256_or_si256(_mm256_setr_epi32(from[k[0]], from[k[1]], from[k[2]], from[k[3]],
+                                           from[k[4]], from[k[5]], from[k[6]], from[k[7]]),
+                         orAlpha);
+}
+
 template <Mix kMix, bool kWhite = false>
 WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __restrict pixels,
                                 u32 opaque, const LaneSteps& steps, i32 den, i32 pitch, i32 column,
@@ -524,23 +531,19 @@ WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __res
       _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), _mm256_setzero_si256());
   const int* from = reinterpret_cast<const int*>(pixels);
   for (int n = 0; n < count; n += kLanes) {
-    const __m256i at = reinterpret_cast<__m256i>(o + c);
+    Lanes k = o + c;
     int* to = reinterpret_cast<int*>(out + n);
     if (count - n >= kLanes) {
-      const Lanes k = o + c;
-      const __m256i s =
-          _mm256_or_si256(_mm256_setr_epi32(from[k[0]], from[k[1]], from[k[2]], from[k[3]],
-                                            from[k[4]], from[k[5]], from[k[6]], from[k[7]]),
-                          orAlpha);
+      const __m256i s = texelsAt(from, k, orAlpha);
       const __m256i d =
           kMix == Mix::TintOver ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to)) : s;
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), mixed8<kMix, kWhite>(d, s, tint16));
     } else {
-      // Lanes past the row are neither read nor written.
-      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - n),
-                                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      const __m256i s = _mm256_or_si256(
-          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), from, at, mask, 4), orAlpha);
+      // Lanes past the row read the first lane's texel and write nothing.
+      const Lanes past = (count - n - Lanes{}) <= Lanes{0, 1, 2, 3, 4, 5, 6, 7};
+      k = (k & ~past) | (k[0] & past);
+      const __m256i mask = reinterpret_cast<__m256i>(~past);
+      const __m256i s = texelsAt(from, k, orAlpha);
       const __m256i d = kMix == Mix::TintOver ? _mm256_maskload_epi32(to, mask) : s;
       _mm256_maskstore_epi32(to, mask, mixed8<kMix, kWhite>(d, s, tint16));
     }
@@ -557,38 +560,28 @@ WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __res
   }
 }
 
-// Paints a row with paintRowWide when the processor has AVX2 and `mix` is one it does; false
-// when the row is left to the lanes and mixRun.
-bool paintedWide(Mix mix, u32* out, int count, const u32* pixels, u32 opaque,
-                 const LaneSteps& steps, i32 den, i32 pitch, i32 column, i32 columnRest, i32 offset,
-                 i32 rowRest, u32 tint) {
-  if (!kHasAvx2) return false;
+// The row painter for `mix` under `tint` when the processor has AVX2 and it does that mix,
+// else null (the rows are left to the lanes and mixRun).
+using WideRow = void (*)(u32*, int, const u32*, u32, const LaneSteps&, i32, i32, i32, i32, i32, i32,
+                         u32);
+WideRow wideRowFor(Mix mix, u32 tint) {
+  if (!kHasAvx2) return nullptr;
   switch (mix) {
     case Mix::Copy:
-      paintRowWide<Mix::Copy>(out, count, pixels, opaque, steps, den, pitch, column, columnRest,
-                              offset, rowRest, tint);
-      return true;
+      return paintRowWide<Mix::Copy>;
     case Mix::Tint:
-      paintRowWide<Mix::Tint>(out, count, pixels, opaque, steps, den, pitch, column, columnRest,
-                              offset, rowRest, tint);
-      return true;
+      return paintRowWide<Mix::Tint>;
     case Mix::TintOver:
-      if (tint == kWhite) {
-        paintRowWide<Mix::TintOver, true>(out, count, pixels, opaque, steps, den, pitch, column,
-                                          columnRest, offset, rowRest, tint);
-        return true;
-      }
-      paintRowWide<Mix::TintOver>(out, count, pixels, opaque, steps, den, pitch, column, columnRest,
-                                  offset, rowRest, tint);
-      return true;
+      return tint == kWhite ? paintRowWide<Mix::TintOver, true> : paintRowWide<Mix::TintOver>;
     default:
-      return false;
+      return nullptr;
   }
 }
 #else
-bool paintedWide(Mix, u32*, int, const u32*, u32, const LaneSteps&, i32, i32, i32, i32, i32, i32,
-                 u32) {
-  return false;
+using WideRow = void (*)(u32*, int, const u32*, u32, const LaneSteps&, i32, i32, i32, i32, i32, i32,
+                         u32);
+WideRow wideRowFor(Mix, u32) {
+  return nullptr;
 }
 #endif
 
@@ -671,16 +664,6 @@ struct TriangleRows {
         }
       }
     };
-    if constexpr (std::is_same_v<T, i32>)
-      if (picture && uniform && !oneTexel && inside && lanesFit) {
-        if (!lanesReady) {
-          lanes = LaneSteps(u.dq, u.dr, rowStep, v.dr, den, pitch);
-          lanesReady = true;
-        }
-        if (paintedWide(mix, out, count, picture->pixels, opaque, lanes, den, pitch, column,
-                        columnRest, offset, rowRest, color))
-          return;
-      }
     if (picture && uniform && mix == Mix::Copy) {
       gather(out, count);  // straight into the frame
       return;
@@ -826,10 +809,17 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   for (int i = first; i < last; ++i)
     at[i] = Walker(numerator(stepX, values[i]), numerator(stepY, values[i]), area);
   rows.lanesFit = picture && !oneTexel && rows.inside && lanesFit(area, *picture, at[0], at[1]);
-  bool placed = false;  // whether `at` holds this row's values at column `column`
-  i64 column = 0;
   // 32-bit steppers hold any remainder below the area, and a step of one below it again.
   const bool small = area < (i64{1} << 30);
+  // A picture of one tint read through the lanes goes to the row painter for AVX2, if any.
+  LaneSteps wideSteps;
+  const WideRow wideRow = rows.lanesFit && small && uniform ? wideRowFor(mix, c[0]) : nullptr;
+  if (wideRow)
+    wideSteps = LaneSteps(static_cast<i32>(at[0].dq), static_cast<i32>(at[0].dr),
+                          static_cast<i32>(at[1].dq * picture->pitch), static_cast<i32>(at[1].dr),
+                          static_cast<i32>(area), picture->pitch);
+  bool placed = false;  // whether `at` holds this row's values at column `column`
+  i64 column = 0;
   const i64 columns = box.x1 - box.x0;
   for (int y = box.y0; y < box.y1; ++y) {
     i64 lo = 0, hi = columns;
@@ -854,7 +844,11 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
       placed = true;
       u32* out = frameRow(frame, y) + box.x0 + lo;
       const int count = static_cast<int>(hi - lo);
-      if (small)
+      if (wideRow)
+        wideRow(out, count, picture->pixels, rows.opaque, wideSteps, static_cast<i32>(area),
+                picture->pitch, static_cast<i32>(at[0].q), static_cast<i32>(at[0].r),
+                static_cast<i32>(at[1].q * picture->pitch), static_cast<i32>(at[1].r), c[0]);
+      else if (small)
         rows.span<std::int32_t>(out, count, at);
       else
         rows.span<i64>(out, count, at);
