@@ -95,19 +95,23 @@ double triangleArea(const DrawList& list, const int* index) {
 }
 
 // Mixes 32-bit words into 64 bits (a multiply and a shift each, so that pieces are told apart
-// cheaply every frame).
+// cheaply every frame), in two chains that run side by side where four words come at once.
 struct Hash {
-  std::uint64_t h = 1469598103934665603ull;
-  void mix(std::uint32_t v) {
-    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
+  std::uint64_t h = 1469598103934665603ull, g = 0x243F6A8885A308D3ull;
+  static std::uint64_t step(std::uint64_t x, std::uint64_t v) {
+    x = (x ^ v) * 0x9E3779B97F4A7C15ull;
+    return x ^ (x >> 29);
   }
+  static std::uint64_t pair(int a, int b) {
+    return static_cast<std::uint32_t>(a) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(b))
+                                               << 32;
+  }
+  void mix(std::uint32_t v) { h = step(h, v); }
   void mix(int v) { mix(static_cast<std::uint32_t>(v)); }
-  // Two words at the cost of one.
-  void mix(int a, int b) {
-    h = (h ^ (static_cast<std::uint32_t>(a) | static_cast<std::uint64_t>(b) << 32)) *
-        0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
+  void mix(int a, int b) { h = step(h, pair(a, b)); }
+  void mix(int a, int b, int c, int d) {
+    h = step(h, pair(a, b));
+    g = step(g, pair(c, d));
   }
   void mix(const void* data, std::size_t size) {  // a whole number of words
     for (std::size_t i = 0; i + 4 <= size; i += 4) {
@@ -116,6 +120,7 @@ struct Hash {
       mix(w);
     }
   }
+  std::uint64_t value() const { return step(h, g); }
 };
 
 // What the piece is: its texture, its blending and its corners, as floats.
@@ -124,7 +129,7 @@ std::uint64_t keyOf(const DrawList& list, const DrawBatch& batch, const int* ind
   h.mix(&batch.texture, sizeof batch.texture);
   h.mix(batch.blend ? 1 : 0);
   for (int k = 0; k < 3 * triangles; ++k) h.mix(&list.vertices[index[k]], sizeof(Vertex));
-  return h.h;
+  return h.value();
 }
 
 // What SDL's software renderer paints from: whole pixels on the screen and in the texture.
@@ -146,8 +151,8 @@ std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int
       words[5 * k + 4] = wholePixel(v.v * textureHeight);
     }
     words[15] = batch.blend ? 1 : 0;
-    for (int k = 0; k < 16; k += 2) h.mix(words[k], words[k + 1]);
-    return h.h;
+    for (int k = 0; k < 16; k += 4) h.mix(words[k], words[k + 1], words[k + 2], words[k + 3]);
+    return h.value();
   }
   h.mix(batch.blend ? 1 : 0);
   // A rectangle: from its top-left and bottom-right corners.
@@ -163,12 +168,10 @@ std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int
   const int sh = wholePixel(b->v * textureHeight - sy);
   // A mirrored copy is placed otherwise: known by its corners as they are.
   if (sw < 0 || sh < 0) return keyOf(list, batch, index, triangles);
-  h.mix(wholePixel(a->x), wholePixel(a->y));
-  h.mix(wholePixel(b->x - a->x), wholePixel(b->y - a->y));
-  h.mix(sx, sy);
-  h.mix(sw, sh);
+  h.mix(wholePixel(a->x), wholePixel(a->y), wholePixel(b->x - a->x), wholePixel(b->y - a->y));
+  h.mix(sx, sy, sw, sh);
   h.mix(colorOf(*a));
-  return h.h;
+  return h.value();
 }
 
 Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triangles,
@@ -219,6 +222,31 @@ double pixelsWithin(const Piece& piece, const PixelBox& box) {
   return piece.pixels * static_cast<double>(piece.box.clipped(box).area()) / all;
 }
 
+typedef float Float4 __attribute__((vector_size(16)));
+typedef std::int32_t Int4 __attribute__((vector_size(16)));
+
+// A triangle's three edges, from corner a to corner b, side by side (the fourth lane repeats
+// the first).
+struct Edges {
+  Float4 ax, ay, bx, by, dx, dy;
+  Int4 flat;  // ay == by
+};
+
+Edges edgesOf(const float* k) {
+  Edges e;
+  for (int i = 0; i < 4; ++i) {
+    const int a = i % 3, b = (i + 1) % 3;
+    e.ax[i] = k[2 * a];
+    e.ay[i] = k[2 * a + 1];
+    e.bx[i] = k[2 * b];
+    e.by[i] = k[2 * b + 1];
+  }
+  e.dx = e.bx - e.ax;
+  e.dy = e.by - e.ay;
+  e.flat = e.ay == e.by;
+  return e;
+}
+
 // Calls `span(row, first, last)` for each row of damage cells that `piece` touches, with the
 // first and last of its cells there: for a lone triangle those its shape crosses (widened by
 // a pixel for the pixels its edges cut), for any other piece those of its box.
@@ -235,46 +263,34 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
   if (c.x0 == piece.box.x0 && c.x1 == piece.box.x1 &&
       c.x0 / kDamageCell == (c.x1 - 1) / kDamageCell)
     shaped = false;
+  const Edges e = shaped ? edgesOf(k) : Edges{};
   for (int row = c.y0 / kDamageCell; row <= (c.y1 - 1) / kDamageCell; ++row) {
     int x0 = c.x0, x1 = c.x1 - 1;
     // A triangle within the band of the row (as a bubble's small ones mostly are) spans its
     // whole box there: every edge lies wholly in the band.
     const int bandTop = row * kDamageCell - 1, bandBottom = (row + 1) * kDamageCell + 1;
     if (shaped && !(piece.box.y0 >= bandTop && piece.box.y1 - 1 <= bandBottom)) {
-      // The triangle's extent across the band of the row, a pixel wider each way.
-      const float top = static_cast<float>(bandTop);
-      const float bottom = static_cast<float>(bandBottom);
-      float lo = INFINITY, hi = -INFINITY;
-      for (int e = 0; e < 3; ++e) {
-        const float ax = k[2 * e], ay = k[2 * e + 1];
-        const float bx = k[(2 * e + 2) % 6], by = k[(2 * e + 3) % 6];
-        if (ay == by) {
-          if (ay >= top && ay <= bottom) {
-            lo = std::min({lo, ax, bx});
-            hi = std::max({hi, ax, bx});
-          }
-          continue;
-        }
-        // What the steps below come to, without dividing, where the edge keeps clear of the
-        // band by a pixel (none of it: coordinates held within kFarPixels leave no doubt) or
-        // lies wholly in it (from one end, 0, to the other, 1).
-        const float yLow = std::min(ay, by), yHigh = std::max(ay, by);
-        if (yHigh < top - 1 || yLow > bottom + 1) continue;
-        if (yLow >= top && yHigh <= bottom) {
-          const float end = ax + (bx - ax);
-          lo = std::min({lo, ax, end});
-          hi = std::max({hi, ax, end});
-          continue;
-        }
-        float t0 = (top - ay) / (by - ay), t1 = (bottom - ay) / (by - ay);
-        if (t0 > t1) std::swap(t0, t1);
-        t0 = std::max(t0, 0.0f);
-        t1 = std::min(t1, 1.0f);
-        if (t0 > t1) continue;
-        const float xa = ax + (bx - ax) * t0, xb = ax + (bx - ax) * t1;
-        lo = std::min({lo, xa, xb});
-        hi = std::max({hi, xa, xb});
-      }
+      // The triangle's extent across the band of the row, a pixel wider each way: where each
+      // edge enters and leaves the band (t from 0 at one end to 1 at the other), the three
+      // edges side by side. A flat edge counts whole where it lies in the band.
+      const Float4 top = Float4{} + static_cast<float>(bandTop);
+      const Float4 bottom = Float4{} + static_cast<float>(bandBottom);
+      const Float4 zero{}, one = zero + 1.0f;
+      Float4 t0 = (top - e.ay) / e.dy, t1 = (bottom - e.ay) / e.dy;
+      const Int4 swapped = t0 > t1;
+      const Float4 first = swapped ? t1 : t0, second = swapped ? t0 : t1;
+      t0 = first < zero ? zero : first;
+      t1 = one < second ? one : second;
+      Float4 xa = e.ax + e.dx * t0, xb = e.ax + e.dx * t1;
+      Int4 in = !(t0 > t1);
+      xa = e.flat ? e.ax : xa;
+      xb = e.flat ? e.bx : xb;
+      in = e.flat ? (e.ay >= top) & (e.ay <= bottom) : in;
+      const Float4 least = xb < xa ? xb : xa, most = xa < xb ? xb : xa;
+      const Float4 far = zero + INFINITY;
+      const Float4 los = in ? least : far, his = in ? most : -far;
+      const float lo = std::min(std::min(los[0], los[1]), los[2]);
+      const float hi = std::max(std::max(his[0], his[1]), his[2]);
       if (!(lo <= hi)) continue;
       x0 = std::max(x0, static_cast<int>(std::floor(lo)) - 1);
       x1 = std::min(x1, static_cast<int>(std::ceil(hi)) + 1);
@@ -372,15 +388,16 @@ int DamagePainter::findDamage(const DrawList& list) {
   const std::size_t mask = (std::size_t{1} << bits) - 1;
   auto slotOf = [&](std::uint64_t key) -> Kind& {
     std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-    while (kinds_[at].first >= 0 && last_[kinds_[at].first].key != key) at = (at + 1) & mask;
+    while (kinds_[at].first >= 0 && kinds_[at].key != key) at = (at + 1) & mask;
     return kinds_[at];
   };
   for (int j = 0; j < m; ++j) {
     Kind& kind = slotOf(last_[j].key);
     sameKind_[j] = -1;
-    if (kind.first < 0)
+    if (kind.first < 0) {
+      kind.key = last_[j].key;
       kind.first = kind.next = j;
-    else
+    } else
       sameKind_[kind.last] = j;
     kind.last = j;
   }
@@ -721,7 +738,9 @@ bool DamagePainter::planRepaint(const DrawList& list, int& still) {
       for (int k = boxStart_[b]; k < boxStart_[b + 1]; ++k)
         if (boxPieces_[k] >= from) inBoxes += pixelsWithin(pieces_[boxPieces_[k]], boxes_[b]);
     }
-    for (int i = from; i < n; ++i) inWhole += pixelsWithin(pieces_[i], whole);
+    // Added up only until it shows the boxes are worth it: it only grows.
+    for (int i = from; i < n && inBoxes > kWorthRepainting * inWhole; ++i)
+      inWhole += pixelsWithin(pieces_[i], whole);
     if (inBoxes > kWorthRepainting * inWhole) repaintWhole = true;
   } else if (!repaintWhole) {
     double inBoxes = 0, inWhole = list.coversScreen ? 0 : screen;

@@ -196,6 +196,7 @@ class DamagePainter {
   // A kind of piece in the last frame: its first place, the next one not yet matched and the
   // last (-1: none), the places in between chained through sameKind_.
   struct Kind {
+    std::uint64_t key = 0;
     int first = -1, next = -1, last = -1;
   };
   std::vector<Kind> kinds_;
