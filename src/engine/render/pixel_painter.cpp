@@ -104,6 +104,20 @@ inline u32 over(u32 d, u32 s) {
 #define WOMBALOO_WITHIN_WIDE inline
 #endif
 
+// Loops written for AVX2 outright (with its intrinsics), called when the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define WOMBALOO_AVX2 __attribute__((target("avx2")))
+#define WOMBALOO_WITHIN_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// x / 255 on each 16-bit lane, as div255.
+WOMBALOO_WITHIN_AVX2 __m256i div255x16(__m256i x) {
+  const __m256i one = _mm256_set1_epi16(1);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+}
+#endif
+
 enum class Mix { Copy, Tint, Over, TintOver };
 
 template <Mix kMix>
@@ -225,11 +239,44 @@ inline u32 laidOver(u32 d, const ConstantOver& c) {
 WOMBALOO_WIDE_VECTORS void layOverWide(u32* __restrict dst, int n, ConstantOver c) {
   for (int i = 0; i < n; ++i) dst[i] = laidOver(dst[i], c);
 }
+#if defined(WOMBALOO_AVX2)
+// Eight pixels at a time, the last few under a mask: the rows of a bubble's small triangles
+// are a few pixels long.
+// The colour's channels (premultiplied) over eight pixels, times what it leaves of them.
+WOMBALOO_WITHIN_AVX2 __m256i laidOver8(__m256i d, __m256i colour, __m256i rest) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo =
+      _mm256_add_epi16(colour, div255x16(_mm256_mullo_epi16(rest, _mm256_unpacklo_epi8(d, zero))));
+  const __m256i hi =
+      _mm256_add_epi16(colour, div255x16(_mm256_mullo_epi16(rest, _mm256_unpackhi_epi8(d, zero))));
+  return _mm256_packus_epi16(lo, hi);
+}
+WOMBALOO_AVX2 void layOverAvx2(u32* __restrict dst, int n, const ConstantOver& c) {
+  const __m256i colour = _mm256_setr_epi16(c.b, c.g, c.r, c.a, c.b, c.g, c.r, c.a, c.b, c.g, c.r,
+                                           c.a, c.b, c.g, c.r, c.a);
+  const __m256i rest = _mm256_set1_epi16(static_cast<short>(c.rest));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(at, laidOver8(_mm256_loadu_si256(at), colour, rest));
+  }
+  if (i < n) {
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* at = reinterpret_cast<int*>(dst + i);
+    _mm256_maskstore_epi32(at, mask, laidOver8(_mm256_maskload_epi32(at, mask), colour, rest));
+  }
+}
+#endif
 // Rows of a small triangle are a few pixels long: those go without the call to pick the
 // instruction set. An opaque colour hides the frame.
 void layOver(u32* dst, int n, const ConstantOver& c) {
   if (c.rest == 0) {
     std::fill(dst, dst + n, pack(c.a, c.r, c.g, c.b));
+#if defined(WOMBALOO_AVX2)
+  } else if (kHasAvx2) {
+    layOverAvx2(dst, n, c);
+#endif
   } else if (n >= 16) {
     layOverWide(dst, n, c);
   } else {
@@ -461,23 +508,13 @@ WOMBALOO_WIDE_VECTORS void gatherLanes(u32* __restrict to, int run, const u32* _
 }
 
 // On a processor with AVX2 a row of a turned picture is painted eight pixels at a time, with
-// no buffer between reading and mixing: the eight texels read at once (a gather), mixed with
+// no buffer between reading and mixing: the eight texels read into a register, mixed with
 // the frame's eight pixels with SDL's arithmetic on sixteen 16-bit lanes, written back, the
 // row's last few read, mixed and written under a mask. Every pixel goes through the whole
 // arithmetic, which is exact for clear and opaque texels too: along a blade's edges, where
 // clear, soft and opaque texels alternate, sorting them costs more in guesses the processor
 // gets wrong than the arithmetic saved.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define WOMBALOO_AVX2 __attribute__((target("avx2")))
-#define WOMBALOO_WITHIN_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-
-// x / 255 on each 16-bit lane, as div255.
-WOMBALOO_WITHIN_AVX2 __m256i div255x16(__m256i x) {
-  const __m256i one = _mm256_set1_epi16(1);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
-}
+#if defined(WOMBALOO_AVX2)
 // Four pixels' channels, one 16-bit lane each (blue, green, red, alpha), tinted or laid over
 // the frame's as tinted and tintedOver have it.
 // Under a white tint each channel is the texel's own (div255(s * 255) = s).
