@@ -526,16 +526,19 @@ TEST(PixelPainterTest, KeptStretchedCopiesShowWhatStretchingAfreshShows) {
 // larger than its share of it, and lets go of copies left unused.
 TEST(PixelPainterTest, KeptStretchedCopiesStayWithinTheirBudget) {
   Target t(SDL_PIXELFORMAT_ARGB8888);
-  // Three stretches of about 100 by 80 pixels (32 kB each), a budget for two and a half.
-  const Shape sizes[] = {rectangle(5.5f, 5.5f, 105.5f, 85.5f, 0, 0, 1, 1, 0xFFFFFFFFu),
-                         rectangle(5.5f, 5.5f, 106.5f, 85.5f, 0, 0, 1, 1, 0xFFFFFFFFu),
-                         rectangle(5.5f, 5.5f, 107.5f, 85.5f, 0, 0, 1, 1, 0xFFFFFFFFu)};
+  // Three parts of the picture stretched to 100 by 80 pixels (32 kB each), a budget for two
+  // and a half.
+  auto part = [](float u1) {
+    return rectangle(5.5f, 5.5f, 105.5f, 85.5f, 0, 0, u1, 1, 0xFFFFFFFFu);
+  };
+  const Shape parts[] = {part(1), part(0.9f), part(0.8f)};
   engine::StretchCache stretches(100 * 80 * 4 * 5 / 2 + 4000);
-  auto paint = [&](const Shape& shape, const char* what) {
+  // Paints the shapes in one frame.
+  auto paint = [&](const std::vector<Shape>& shapes, const char* what) {
     DrawList list;
     list.width = kWidth;
     list.height = kHeight;
-    add(list, shape, t.texture, true);
+    for (const Shape& shape : shapes) add(list, shape, t.texture, true);
     t.fillBackground();
     paintWithSdl(t, list);
     const std::vector<Uint32> bySdl = t.pixels();
@@ -547,24 +550,36 @@ TEST(PixelPainterTest, KeptStretchedCopiesStayWithinTheirBudget) {
     EXPECT_LE(stretches.bytes(), stretches.budget()) << what;
     stretches.endFrame();
   };
-  paint(sizes[0], "the first");
-  paint(sizes[1], "the second");
-  paint(sizes[0], "the first again, now the more recently used");
-  paint(sizes[2], "the third: the second goes");
+  paint({parts[0]}, "the first");
+  paint({parts[1]}, "the second");
+  paint({parts[0]}, "the first again, now the more recently used");
+  paint({parts[2]}, "the third: the second goes");
   EXPECT_EQ(stretches.copies(), 2u);
-  paint(sizes[1], "the second again, stretched afresh");
-  paint(sizes[0], "the first, let go for the second, stretched afresh");
+  paint({parts[1]}, "the second again, stretched afresh");
+  paint({parts[0]}, "the first, let go for the second, stretched afresh");
   // One larger than half the budget is stretched where it is painted, not kept.
   stretches.clear();
-  paint(rectangle(0, 0, kWidth, kHeight, 0, 0, 1, 1, 0xFFFFFFFFu), "a stretch over the frame");
+  paint({rectangle(0, 0, kWidth, kHeight, 0, 0, 1, 1, 0xFFFFFFFFu)}, "a stretch over the frame");
   EXPECT_EQ(stretches.copies(), 0u);
   EXPECT_EQ(stretches.bytes(), 0u);
-  // Copies unused for a while are let go; one in use stays.
-  paint(sizes[0], "kept");
-  paint(sizes[1], "kept too");
-  for (int i = 0; i < engine::StretchCache::kIdleFrames; ++i) paint(sizes[1], "in use");
+  // A stretch that grows lets its old copy go; a part shown at two sizes at once keeps both.
+  paint({rectangle(5.5f, 5.5f, 60.5f, 45.5f, 0, 0, 1, 1, 0xFFFFFFFFu)}, "a small stretch");
+  paint({rectangle(5.5f, 5.5f, 61.5f, 45.5f, 0, 0, 1, 1, 0xFFFFFFFFu)}, "grown by a pixel");
   EXPECT_EQ(stretches.copies(), 1u);
-  EXPECT_GE(stretches.bytes(), 101u * 80 * 4);
+  paint({rectangle(5.5f, 5.5f, 61.5f, 45.5f, 0, 0, 1, 1, 0xFFFFFFFFu),
+         rectangle(70.5f, 50.5f, 90.5f, 70.5f, 0, 0, 1, 1, 0xFFFFFFFFu)},
+        "and a smaller one beside it");
+  paint({rectangle(5.5f, 5.5f, 61.5f, 45.5f, 0, 0, 1, 1, 0xFFFFFFFFu),
+         rectangle(70.5f, 50.5f, 90.5f, 70.5f, 0, 0, 1, 1, 0xFFFFFFFFu)},
+        "both painted again");
+  EXPECT_EQ(stretches.copies(), 2u);
+  // Copies unused for a while are let go; one in use stays.
+  stretches.clear();
+  paint({parts[0]}, "kept");
+  paint({parts[1]}, "kept too");
+  for (int i = 0; i < engine::StretchCache::kIdleFrames; ++i) paint({parts[1]}, "in use");
+  EXPECT_EQ(stretches.copies(), 1u);
+  EXPECT_GE(stretches.bytes(), 100u * 80 * 4);
   EXPECT_LE(stretches.bytes(), stretches.budget() / 2);
   stretches.follow(1);
   stretches.follow(2);

@@ -7,6 +7,10 @@
 // - Holds at most its byte budget: the least recently used copies go first, and a copy larger
 //   than a share of the budget is never kept. The memory of a copy let go for a new one is
 //   used again (a stretch that grows a pixel at a time makes no new pages).
+// - A stretch that changed lets its old copy go: making a copy of a picture's part at a new
+//   size or mirroring lets go of those of the same part not used in this frame (a picture's
+//   scale tween changes its size every few frames; a picture shown at several sizes at once
+//   keeps a copy for each).
 // - A copy unused for kIdleFrames frames is let go, its memory too.
 // - Everything is let go by clear(), when the pictures' generation moves (follow(): a picture
 //   destroyed, or moved to a grown page), and when the cache is destroyed.
@@ -31,10 +35,14 @@ struct StretchKey {
   PixelBox part;              // of the picture
   int width = 0, height = 0;  // stretched to, in whole pixels
   bool flipX = false, flipY = false;
-  bool operator==(const StretchKey& o) const {
+  // The same part of the same picture, whatever it is stretched to.
+  bool samePart(const StretchKey& o) const {
     return pixels == o.pixels && pitch == o.pitch && alpha == o.alpha && part.x0 == o.part.x0 &&
-           part.y0 == o.part.y0 && part.x1 == o.part.x1 && part.y1 == o.part.y1 &&
-           width == o.width && height == o.height && flipX == o.flipX && flipY == o.flipY;
+           part.y0 == o.part.y0 && part.x1 == o.part.x1 && part.y1 == o.part.y1;
+  }
+  bool operator==(const StretchKey& o) const {
+    return samePart(o) && width == o.width && height == o.height && flipX == o.flipX &&
+           flipY == o.flipY;
   }
 };
 
@@ -68,9 +76,9 @@ class StretchCache {
   void follow(std::uint64_t generation);
   // The copy of `key` that holds every pixel of `needed`, or null.
   const KeptStretch* find(const StretchKey& key, const PixelBox& needed);
-  // Room for the copy of `key` over `region` (any older copy of it let go, then the least
-  // recently used ones until it fits), for the caller to fill; null when it is too large to
-  // keep.
+  // Room for the copy of `key` over `region` (any older copy of it let go, and those of its
+  // part not used in this frame, then the least recently used ones until it fits), for the
+  // caller to fill; null when it is too large to keep.
   KeptStretch* make(const StretchKey& key, const PixelBox& region);
   // One frame painted: copies unused for kIdleFrames are let go.
   void endFrame();
