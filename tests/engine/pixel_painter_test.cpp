@@ -573,6 +573,12 @@ TEST(PixelPainterTest, KeptStretchedCopiesStayWithinTheirBudget) {
          rectangle(70.5f, 50.5f, 90.5f, 70.5f, 0, 0, 1, 1, 0xFFFFFFFFu)},
         "both painted again");
   EXPECT_EQ(stretches.copies(), 2u);
+  // A picture cut at the screen's edge shows another part at each size: a copy of the picture
+  // used in neither this frame nor the last goes when another is made.
+  stretches.clear();
+  for (float u1 : {1.0f, 0.9f, 0.8f})
+    paint({rectangle(5.5f, 5.5f, 60.5f, 45.5f, 0, 0, u1, 1, 0xFFFFFFFFu)}, "a part at a size");
+  EXPECT_EQ(stretches.copies(), 2u);
   // Copies unused for a while are let go; one in use stays.
   stretches.clear();
   paint({parts[0]}, "kept");

@@ -29,7 +29,8 @@ KeptStretch* StretchCache::make(const StretchKey& key, const PixelBox& region) {
   std::unique_ptr<std::uint32_t[]> spare;
   std::size_t spareWords = 0;
   for (std::size_t i = 0; i < kept_.size();)
-    if (kept_[i].key == key || (kept_[i].key.samePart(key) && kept_[i].lastUsed < frame_))
+    if (kept_[i].key == key || (kept_[i].key.samePart(key) && kept_[i].lastUsed < frame_) ||
+        (kept_[i].key.samePicture(key) && kept_[i].lastUsed + 1 < frame_))
       drop(i, &spare, &spareWords);
     else
       ++i;

@@ -8,9 +8,10 @@
 //   than a share of the budget is never kept. The memory of a copy let go for a new one is
 //   used again (a stretch that grows a pixel at a time makes no new pages).
 // - A stretch that changed lets its old copy go: making a copy of a picture's part at a new
-//   size or mirroring lets go of those of the same part not used in this frame (a picture's
-//   scale tween changes its size every few frames; a picture shown at several sizes at once
-//   keeps a copy for each).
+//   size or mirroring lets go of those of the same part not used in this frame, and of those
+//   of the picture used in neither this frame nor the last (a picture's scale tween changes its
+//   size every few frames, and the part the canvas shows of one cut at the screen's edge with
+//   it; a picture shown at several sizes at once keeps a copy for each).
 // - A copy unused for kIdleFrames frames is let go, its memory too.
 // - Everything is let go by clear(), when the pictures' generation moves (follow(): a picture
 //   destroyed, or moved to a grown page), and when the cache is destroyed.
@@ -35,10 +36,13 @@ struct StretchKey {
   PixelBox part;              // of the picture
   int width = 0, height = 0;  // stretched to, in whole pixels
   bool flipX = false, flipY = false;
+  bool samePicture(const StretchKey& o) const {
+    return pixels == o.pixels && pitch == o.pitch && alpha == o.alpha;
+  }
   // The same part of the same picture, whatever it is stretched to.
   bool samePart(const StretchKey& o) const {
-    return pixels == o.pixels && pitch == o.pitch && alpha == o.alpha && part.x0 == o.part.x0 &&
-           part.y0 == o.part.y0 && part.x1 == o.part.x1 && part.y1 == o.part.y1;
+    return samePicture(o) && part.x0 == o.part.x0 && part.y0 == o.part.y0 && part.x1 == o.part.x1 &&
+           part.y1 == o.part.y1;
   }
   bool operator==(const StretchKey& o) const {
     return samePart(o) && width == o.width && height == o.height && flipX == o.flipX &&
@@ -67,8 +71,10 @@ class StretchCache {
   static constexpr std::size_t kDefaultBudget = std::size_t{4} << 20;
   // No single copy takes more than this share of the budget.
   static constexpr std::size_t kLargestShare = 2;
-  // Half a second: a stretch that changes goes on changing, one no longer painted is gone.
-  static constexpr int kIdleFrames = 30;
+  // A stretch that changed is seldom shown again (a scale tween goes on, and the canvas's part
+  // of a picture cut at the screen's edge changes with it); one shown still is painted again
+  // within a few frames, wherever something moves over it.
+  static constexpr int kIdleFrames = 8;
 
   explicit StretchCache(std::size_t budget = kDefaultBudget) : budget_(budget) {}
 
@@ -76,9 +82,9 @@ class StretchCache {
   void follow(std::uint64_t generation);
   // The copy of `key` that holds every pixel of `needed`, or null.
   const KeptStretch* find(const StretchKey& key, const PixelBox& needed);
-  // Room for the copy of `key` over `region` (any older copy of it let go, and those of its
-  // part not used in this frame, then the least recently used ones until it fits), for the
-  // caller to fill; null when it is too large to keep.
+  // Room for the copy of `key` over `region` (any older copy of it let go, and those of the
+  // changed stretches above, then the least recently used ones until it fits), for the caller
+  // to fill; null when it is too large to keep.
   KeptStretch* make(const StretchKey& key, const PixelBox& region);
   // One frame painted: copies unused for kIdleFrames are let go.
   void endFrame();
