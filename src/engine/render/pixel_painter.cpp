@@ -858,6 +858,10 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   bool placed = false;  // whether `at` holds this row's values at column `column`
   i64 column = 0;
   const i64 columns = box.x1 - box.x0;
+  // How far a row's first pixel may move from the last row's to be stepped there, a column at
+  // a time; further, it is placed afresh. With one tint read by the row painter for AVX2 the
+  // two divisions cost less than steps whose count the processor cannot guess.
+  const i64 reach = wideRow ? 0 : 8;
   for (int y = box.y0; y < box.y1; ++y) {
     i64 lo = 0, hi = columns;
     for (int k = 0; k < 3; ++k) {
@@ -867,7 +871,7 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
     }
     if (lo < hi) {
       // From the row above by a few steps along the row, or afresh.
-      if (placed && lo - column <= 8 && column - lo <= 8) {
+      if (placed && lo - column <= reach && column - lo <= reach) {
         for (; column < lo; ++column)
           for (int i = first; i < last; ++i) at[i].right();
         for (; column > lo; --column)
