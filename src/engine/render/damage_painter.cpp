@@ -541,7 +541,20 @@ void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
     if (c.empty() || marksIn(c.x0 / kDamageCell, c.y0 / kDamageCell, (c.x1 - 1) / kDamageCell,
                              (c.y1 - 1) / kDamageCell) == 0)
       continue;
-    const int spans = findCellSpans(pieces_[i], spans_, screen);
+    Piece& piece = pieces_[i];
+    // A piece that kept still since the last frame, to the bit, touches the cells it touched.
+    const Piece* twin = kept_[i] ? &last_[matched_[i]] : nullptr;
+    if (piece.firstCellSpan < 0 && twin && twin->firstCellSpan >= 0 &&
+        std::memcmp(twin->corners, piece.corners, sizeof piece.corners) == 0 &&
+        twin->box.x0 == piece.box.x0 && twin->box.y0 == piece.box.y0 &&
+        twin->box.x1 == piece.box.x1 && twin->box.y1 == piece.box.y1 &&
+        twin->triangles == piece.triangles) {
+      piece.firstCellSpan = static_cast<int>(spans_.size());
+      piece.cellSpans = twin->cellSpans;
+      spans_.insert(spans_.end(), lastSpans_.begin() + twin->firstCellSpan,
+                    lastSpans_.begin() + twin->firstCellSpan + twin->cellSpans);
+    }
+    const int spans = findCellSpans(piece, spans_, screen);
     for (int k = spans; k < spans + pieces_[i].cellSpans; ++k) {
       const int row = spans_[k].row, last = spans_[k].last;
       const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * columns;
@@ -881,9 +894,11 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
         start = 0;
         while (start < count && pieceAt(start) < from) ++start;
         if (from > 0) {
-          for (int y = box.y0; y < box.y1; ++y)
+          // Whole rows of a frame without padding (the whole screen) in one copy.
+          const bool rows = box.x0 == 0 && box.x1 == list.width && frame.pitch == list.width;
+          for (int y = box.y0; y < box.y1; y = rows ? box.y1 : y + 1)
             std::copy_n(backdrop_.data() + static_cast<std::ptrdiff_t>(y) * list.width + box.x0,
-                        box.x1 - box.x0,
+                        rows ? box.area() : box.x1 - box.x0,
                         frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + box.x0);
           pixels += static_cast<double>(box.area());
         } else if (!list.coversScreen) {
