@@ -269,12 +269,13 @@ WOMBALOO_AVX2 void layOverAvx2(u32* __restrict dst, int n, const ConstantOver& c
 }
 #endif
 // Rows of a small triangle are a few pixels long: those go without the call to pick the
-// instruction set. An opaque colour hides the frame.
+// instruction set, and those of one or two pixels (a ring's thin triangles) pixel by pixel. An
+// opaque colour hides the frame.
 void layOver(u32* dst, int n, const ConstantOver& c) {
   if (c.rest == 0) {
     std::fill(dst, dst + n, pack(c.a, c.r, c.g, c.b));
 #if defined(WOMBALOO_AVX2)
-  } else if (kHasAvx2) {
+  } else if (kHasAvx2 && n >= 3) {
     layOverAvx2(dst, n, c);
 #endif
   } else if (n >= 16) {
