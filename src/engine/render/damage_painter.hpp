@@ -38,7 +38,9 @@
 //
 // The whole frame is painted on the first frame, when the screen's size or the textures change,
 // after forget() (the renderer lost its pictures), and when the damage is most of the screen.
-// The backdrop is let go in all but the last case (its memory too: a screen's worth).
+// The backdrop is let go in all but the last case (its memory too: a screen's worth). One given
+// up because a piece in it changed keeps its memory a second for the next, which mostly follows
+// within a few frames (fresh memory is slow to touch the first time).
 #pragma once
 
 #include <algorithm>
