@@ -94,6 +94,17 @@ double triangleArea(const DrawList& list, const int* index) {
   return std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
 }
 
+typedef float Float4 __attribute__((vector_size(16)));
+typedef std::int32_t Int4 __attribute__((vector_size(16)));
+
+// Four values cut to whole pixels at once, as wholePixel cuts each.
+Int4 wholePixels(Float4 f) {
+  const Float4 far = Float4{} + static_cast<float>(kFarPixels);
+  f = f > -far ? f : -far;  // NaN too
+  f = f < far ? f : far;
+  return __builtin_convertvector(f, Int4);
+}
+
 // Mixes 32-bit words into 64 bits (a multiply and a shift each, so that pieces are told apart
 // cheaply every frame), in two chains that run side by side where four words come at once.
 struct Hash {
@@ -141,17 +152,14 @@ std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int
   std::memcpy(&texture, &batch.texture, std::min(sizeof texture, sizeof batch.texture));
   h.mix(static_cast<int>(texture), static_cast<int>(texture >> 32));
   if (triangles == 1) {
-    int words[16];
+    const float w = static_cast<float>(textureWidth), t = static_cast<float>(textureHeight);
     for (int k = 0; k < 3; ++k) {
       const Vertex& v = corner(list, index, k);
-      words[5 * k] = wholePixel(v.x);
-      words[5 * k + 1] = wholePixel(v.y);
-      words[5 * k + 2] = colorOf(v);
-      words[5 * k + 3] = wholePixel(v.u * textureWidth);
-      words[5 * k + 4] = wholePixel(v.v * textureHeight);
+      const Int4 at = wholePixels(Float4{v.x, v.y, v.u * w, v.v * t});
+      h.mix(at[0], at[1], at[2], at[3]);
     }
-    words[15] = batch.blend ? 1 : 0;
-    for (int k = 0; k < 16; k += 4) h.mix(words[k], words[k + 1], words[k + 2], words[k + 3]);
+    h.mix(colorOf(corner(list, index, 0)), colorOf(corner(list, index, 1)),
+          colorOf(corner(list, index, 2)), batch.blend ? 1 : 0);
     return h.value();
   }
   h.mix(batch.blend ? 1 : 0);
@@ -221,9 +229,6 @@ double pixelsWithin(const Piece& piece, const PixelBox& box) {
   if (all <= 0) return 0;
   return piece.pixels * static_cast<double>(piece.box.clipped(box).area()) / all;
 }
-
-typedef float Float4 __attribute__((vector_size(16)));
-typedef std::int32_t Int4 __attribute__((vector_size(16)));
 
 // A triangle's three edges, from corner a to corner b, side by side (the fourth lane repeats
 // the first).
