@@ -390,6 +390,10 @@ double Engine::lastScreensPainted() const {
   return drawer_->lastScreensPainted();
 }
 
+void Engine::letGoOfKeptFrames() {
+  drawer_->forgetLastFrame();
+}
+
 void Engine::countFrame(double updateMs) {
   if (!options_.stats) return;
   ++stats_.frames;

@@ -147,6 +147,10 @@ class Engine {
   std::size_t lastDrawCalls() const { return lastDrawCalls_; }
   // Pixels the last render() painted, as a multiple of the screen.
   double lastScreensPainted() const;
+  // Lets go of what the painter keeps from frame to frame to paint the next one cheaply (the
+  // still backdrop, stretched copies): a new view is about to load its pictures, and most of
+  // what is kept will not be shown again. The next frame is painted whole.
+  void letGoOfKeptFrames();
   // Pictures as PNG files, every write checked; false (with `error` saying why) on failure.
   bool screenshot(const std::filesystem::path& file, std::string* error = nullptr);
   bool savePicture(const Node& node, const std::filesystem::path& file,

@@ -193,6 +193,21 @@ TEST_F(SceneManagerTest, OverlayAskedForDuringAChangeShowsOverTheSceneThatArrive
 }
 
 // An overlay's second show phase only ever comes at the end of its own fade.
+TEST_F(SceneManagerTest, AViewLoadsOnlyAfterThePainterLetGoOfWhatItKeeps) {
+  // A still scene is repainted only where it changes; a small overlay arriving over it would
+  // be too, but its pictures load beside the scene's, so the painter lets go of its kept
+  // frames first and paints the next frame whole.
+  scenes().gotoScene("a");
+  engine->render();
+  engine->render();
+  EXPECT_LT(engine->lastScreensPainted(), 0.5);
+  scenes().showOverlay("over", true);
+  engine->render();
+  EXPECT_GE(engine->lastScreensPainted(), 1.0);
+  engine->render();
+  EXPECT_LT(engine->lastScreensPainted(), 0.5);
+}
+
 TEST_F(SceneManagerTest, OverlayLeftBeforeItsFadeEndsNeverAppears) {
   scenes().gotoScene("a");
   gLog.clear();

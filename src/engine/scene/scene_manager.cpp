@@ -66,6 +66,9 @@ Scene* SceneManager::find(const std::string& name) const {
 void SceneManager::buildView(Scene& scene, bool asOverlay) {
   // Its small pictures go on pages of their own, which can go with it.
   engine_.resources().packApart();
+  // Its pictures load beside those still shown: the painter's kept frames go first, so that
+  // the two scenes' pictures are not held on top of them.
+  engine_.letGoOfKeptFrames();
   auto view = std::make_shared<Group>();
   view->set("scene", scene.name());
   scene.view_ = view;
