@@ -396,7 +396,20 @@ std::vector<Case> cases() {
   return all;
 }
 
-TEST(PixelPainterTest, PaintsWhatSdlsSoftwareRendererPaints) {
+// Every test runs twice: on the painter's widest paths (AVX2 here), and on its plain paths, the
+// ones the ARM tablets and the browser run, which this processor would never take otherwise.
+class PixelPainterTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { engine::usePlainPaths(GetParam()); }
+  void TearDown() override { engine::usePlainPaths(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(WideAndPlain, PixelPainterTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "PlainPaths" : "WidePaths");
+                         });
+
+TEST_P(PixelPainterTest, PaintsWhatSdlsSoftwareRendererPaints) {
   for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
     const bool alpha = format == SDL_PIXELFORMAT_ARGB8888;
     Target t(format);
@@ -420,7 +433,7 @@ TEST(PixelPainterTest, PaintsWhatSdlsSoftwareRendererPaints) {
   }
 }
 
-TEST(PixelPainterTest, PaintingInBoxesPaintsWhatPaintingWholePaints) {
+TEST_P(PixelPainterTest, PaintingInBoxesPaintsWhatPaintingWholePaints) {
   Target t(SDL_PIXELFORMAT_ARGB8888);
   DrawList list;
   list.width = kWidth;
@@ -451,7 +464,7 @@ TEST(PixelPainterTest, PaintingInBoxesPaintsWhatPaintingWholePaints) {
 // A stretched picture painted again and again with one kept copy between paints, each paint
 // against SDL's: whatever changed since the copy was kept (what makes its pixels, or only where
 // and how it is laid), the painter shows what SDL shows.
-TEST(PixelPainterTest, KeptStretchedCopiesShowWhatStretchingAfreshShows) {
+TEST_P(PixelPainterTest, KeptStretchedCopiesShowWhatStretchingAfreshShows) {
   Target t(SDL_PIXELFORMAT_ARGB8888);
   const Uint32 tint = 0xC0FF8040u;
   struct Step {
@@ -524,7 +537,7 @@ TEST(PixelPainterTest, KeptStretchedCopiesShowWhatStretchingAfreshShows) {
 
 // The cache holds its budget, letting the least recently used copies go first, keeps none
 // larger than its share of it, and lets go of copies left unused.
-TEST(PixelPainterTest, KeptStretchedCopiesStayWithinTheirBudget) {
+TEST_P(PixelPainterTest, KeptStretchedCopiesStayWithinTheirBudget) {
   Target t(SDL_PIXELFORMAT_ARGB8888);
   // Three parts of the picture stretched to 100 by 80 pixels (32 kB each), a budget for two
   // and a half.
@@ -592,7 +605,7 @@ TEST(PixelPainterTest, KeptStretchedCopiesStayWithinTheirBudget) {
   EXPECT_EQ(stretches.copies(), 0u) << "the pictures' generation moved";
 }
 
-TEST(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture) {
+TEST_P(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture) {
   // The frame and a 3x2 picture sit inside larger buffers: a frame's border that must stay as
   // it is, and a picture's border of a colour the picture does not hold, that must never show.
   constexpr int kBorder = 8, kFrameW = 48, kFrameH = 32;

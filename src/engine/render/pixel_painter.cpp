@@ -92,25 +92,51 @@ inline u32 over(u32 d, u32 s) {
   return a == 0 ? d : (a == 255 ? s : blended);
 }
 
-// On x86-64 the mixing is compiled twice, for AVX2 (sixteen 16-bit lanes) and for the plain
-// instruction set, and the first call picks what the processor has; the arithmetic is the
-// same C++ either way. What the two call is built into each of them (a function of its own
-// would be built once, for the plain set).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define WOMBALOO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#define WOMBALOO_WITHIN_WIDE __attribute__((always_inline)) inline
-#else
-#define WOMBALOO_WIDE_VECTORS
-#define WOMBALOO_WITHIN_WIDE inline
-#endif
-
-// Loops written for AVX2 outright (with its intrinsics), called when the processor has it.
+// Loops written for AVX2 outright (with its intrinsics), called when the processor has it and
+// the painter is not told to take its plain paths (usePlainPaths).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define WOMBALOO_AVX2 __attribute__((target("avx2")))
 #define WOMBALOO_WITHIN_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
 const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+bool useAvx2 = kHasAvx2;
+#endif
+// SSE2 is every x86-64 processor's, but not the tablets' nor the browser's: the plain paths
+// leave its loops out too, so that the tests run what those run.
+#if defined(__SSE2__)
+bool useSse2 = true;
+#endif
 
+// On x86-64 the mixing loops are compiled twice from the same C++, for AVX2 (sixteen 16-bit
+// lanes) and for the plain instruction set: WOMBALOO_BUILT_TWICE makes `name` call `name##Body`
+// built the one way or the other, as useAvx2 says. A branch on a flag where the loader's pick
+// (target_clones) had a call through a pointer: it costs nothing per pixel, and it lets the
+// tests run the plain paths, the ARM tablets' and the browser's, on this processor too. What a
+// body calls is built into it (a function of its own would be built once, for the plain set).
+#if defined(WOMBALOO_AVX2)
+#define WOMBALOO_WITHIN_WIDE __attribute__((always_inline)) inline
+#define WOMBALOO_BUILT_TWICE(name, params, args) \
+  WOMBALOO_AVX2 void name##OnAvx2 params {       \
+    name##Body args;                             \
+  }                                              \
+  void name##Plain params {                      \
+    name##Body args;                             \
+  }                                              \
+  void name params {                             \
+    if (useAvx2)                                 \
+      name##OnAvx2 args;                         \
+    else                                         \
+      name##Plain args;                          \
+  }
+#else
+#define WOMBALOO_WITHIN_WIDE inline
+#define WOMBALOO_BUILT_TWICE(name, params, args) \
+  void name params {                             \
+    name##Body args;                             \
+  }
+#endif
+
+#if defined(WOMBALOO_AVX2)
 // x / 255 on each 16-bit lane, as div255.
 WOMBALOO_WITHIN_AVX2 __m256i div255x16(__m256i x) {
   const __m256i one = _mm256_set1_epi16(1);
@@ -121,7 +147,7 @@ WOMBALOO_WITHIN_AVX2 __m256i div255x16(__m256i x) {
 enum class Mix { Copy, Tint, Over, TintOver };
 
 template <Mix kMix>
-WOMBALOO_WITHIN_WIDE void mixRun(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
+WOMBALOO_WITHIN_WIDE void mixEach(u32* __restrict dst, const u32* __restrict src, int n, u32 t) {
   for (int i = 0; i < n; ++i) {
     if constexpr (kMix == Mix::Copy) dst[i] = src[i];
     if constexpr (kMix == Mix::Tint) dst[i] = tinted(src[i], t);
@@ -160,12 +186,12 @@ WOMBALOO_WITHIN_WIDE void blendBlock(u32* __restrict dst, const u32* __restrict 
   const BlockAlphas alphas = alphasOf(src, n);
   if (!alphas.anyShown) return;
   if (!opaqueTint || alphas.anySoft) {
-    mixRun<kMix>(dst, src, n, t);
+    mixEach<kMix>(dst, src, n, t);
   } else if (alphas.allOpaque) {
     if (copyOpaque)
       std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
     else
-      mixRun<Mix::Tint>(dst, src, n, t);
+      mixEach<Mix::Tint>(dst, src, n, t);
   } else if (copyOpaque) {
     for (int k = 0; k < n; ++k) dst[k] = (src[k] & kAlpha) ? src[k] : dst[k];
   } else {
@@ -202,13 +228,13 @@ WOMBALOO_WITHIN_WIDE void blendRun(u32* __restrict dst, const u32* __restrict sr
   for (int k = 0; k < rest; ++k) dst[k] = frame[k];
 }
 
-WOMBALOO_WIDE_VECTORS void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 t) {
+WOMBALOO_WITHIN_WIDE void mixRunBody(Mix mix, u32* dst, const u32* src, int n, u32 t) {
   switch (mix) {
     case Mix::Copy:
       std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
       break;
     case Mix::Tint:
-      mixRun<Mix::Tint>(dst, src, n, t);
+      mixEach<Mix::Tint>(dst, src, n, t);
       break;
     case Mix::Over:
       blendRun<Mix::Over>(dst, src, n, t);
@@ -218,6 +244,8 @@ WOMBALOO_WIDE_VECTORS void mixRun(Mix mix, u32* dst, const u32* src, int n, u32 
       break;
   }
 }
+WOMBALOO_BUILT_TWICE(mixRun, (Mix mix, u32* dst, const u32* src, int n, u32 t),
+                     (mix, dst, src, n, t))
 
 // tintedOver with one texel and one tint: the colour premultiplied once, then each pixel is
 // that plus the frame's channels times what the colour leaves of them, as tintedOver has it.
@@ -236,9 +264,10 @@ inline u32 laidOver(u32 d, const ConstantOver& c) {
               static_cast<u16>(c.g + div255(times(c.rest, channel(d, 8)))),
               static_cast<u16>(c.b + div255(times(c.rest, channel(d, 0)))));
 }
-WOMBALOO_WIDE_VECTORS void layOverWide(u32* __restrict dst, int n, ConstantOver c) {
+WOMBALOO_WITHIN_WIDE void layOverWideBody(u32* __restrict dst, int n, ConstantOver c) {
   for (int i = 0; i < n; ++i) dst[i] = laidOver(dst[i], c);
 }
+WOMBALOO_BUILT_TWICE(layOverWide, (u32* __restrict dst, int n, ConstantOver c), (dst, n, c))
 #if defined(WOMBALOO_AVX2)
 // Eight pixels at a time, the last few under a mask: the rows of a bubble's small triangles
 // are a few pixels long.
@@ -275,7 +304,7 @@ void layOver(u32* dst, int n, const ConstantOver& c) {
   if (c.rest == 0) {
     std::fill(dst, dst + n, pack(c.a, c.r, c.g, c.b));
 #if defined(WOMBALOO_AVX2)
-  } else if (kHasAvx2 && n >= 3) {
+  } else if (useAvx2 && n >= 3) {
     layOverAvx2(dst, n, c);
 #endif
   } else if (n >= 16) {
@@ -286,14 +315,19 @@ void layOver(u32* dst, int n, const ConstantOver& c) {
 }
 
 // With a tint of its own for each pixel (corners of different colours).
-WOMBALOO_WIDE_VECTORS void mixRunTints(bool blend, u32* __restrict dst, const u32* __restrict src,
-                                       const u32* __restrict tints, int n) {
+WOMBALOO_WITHIN_WIDE void mixRunTintsBody(bool blend, u32* __restrict dst,
+                                          const u32* __restrict src, const u32* __restrict tints,
+                                          int n) {
   if (blend) {
     for (int i = 0; i < n; ++i) dst[i] = tintedOver(dst[i], src[i], tints[i]);
   } else {
     for (int i = 0; i < n; ++i) dst[i] = tinted(src[i], tints[i]);
   }
 }
+WOMBALOO_BUILT_TWICE(mixRunTints,
+                     (bool blend, u32* __restrict dst, const u32* __restrict src,
+                      const u32* __restrict tints, int n),
+                     (blend, dst, src, tints, n))
 
 u32 colorOf(const Vertex& v) {
   return pack(v.a, v.r, v.g, v.b);
@@ -469,9 +503,9 @@ struct LaneSteps {
 // few left over from one more group's lanes (those past the run are not read). A run that is
 // not whole groups ends its row (rows go in runs of kRun, whole groups, but for the last),
 // so the place is not needed after those: it is left at the group left over.
-WOMBALOO_WIDE_VECTORS void gatherLanes(u32* __restrict to, int run, const u32* __restrict pixels,
-                                       u32 opaque, const LaneSteps& steps, i32 den, i32 pitch,
-                                       i32& column, i32& columnRest, i32& offset, i32& rowRest) {
+WOMBALOO_WITHIN_WIDE void gatherLanesBody(u32* __restrict to, int run, const u32* __restrict pixels,
+                                          u32 opaque, const LaneSteps& steps, i32 den, i32 pitch,
+                                          i32& column, i32& columnRest, i32& offset, i32& rowRest) {
   const int groups = run / kLanes, rest = run - groups * kLanes;
   const Lanes dens = den - Lanes{}, pitches = pitch - Lanes{};
   Lanes c = column + steps.column, cr = columnRest - den + steps.columnRest;
@@ -507,6 +541,12 @@ WOMBALOO_WIDE_VECTORS void gatherLanes(u32* __restrict to, int run, const u32* _
     for (int k = 0; k < rest; ++k) out[k] = pixels[at[k]] | opaque;
   }
 }
+WOMBALOO_BUILT_TWICE(gatherLanes,
+                     (u32* __restrict to, int run, const u32* __restrict pixels, u32 opaque,
+                      const LaneSteps& steps, i32 den, i32 pitch, i32& column, i32& columnRest,
+                      i32& offset, i32& rowRest),
+                     (to, run, pixels, opaque, steps, den, pitch, column, columnRest, offset,
+                      rowRest))
 
 // On a processor with AVX2 a row of a turned picture is painted eight pixels at a time, with
 // no buffer between reading and mixing: the eight texels read into a register, mixed with
@@ -603,7 +643,7 @@ WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __res
 using WideRow = void (*)(u32*, int, const u32*, u32, const LaneSteps&, i32, i32, i32, i32, i32, i32,
                          u32);
 WideRow wideRowFor(Mix mix, u32 tint) {
-  if (!kHasAvx2) return nullptr;
+  if (!useAvx2) return nullptr;
   switch (mix) {
     case Mix::Copy:
       return paintRowWide<Mix::Copy>;
@@ -969,16 +1009,17 @@ void mixRows(const u32* __restrict top, const u32* __restrict bottom, int count,
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), up = _mm_set1_epi16(static_cast<short>(upper)),
                 down = _mm_set1_epi16(static_cast<short>(lower));
-  for (; c + 4 <= count; c += 4) {
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + c));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + c));
-    const __m128i first = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), up),
-                                        _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), down));
-    const __m128i second = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), up),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), down));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c), first);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c + 8), second);
-  }
+  if (useSse2)
+    for (; c + 4 <= count; c += 4) {
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + c));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + c));
+      const __m128i first = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), up),
+                                          _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), down));
+      const __m128i second = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), up),
+                                           _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), down));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c), first);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * c + 8), second);
+    }
 #endif
   for (; c < count; ++c)
     for (int k = 0; k < 4; ++k)
@@ -1033,7 +1074,7 @@ void mixColumns(const u16* __restrict mixed, int from, const Tap* __restrict tap
                 u32 opaque, u32* __restrict out) {
   int i = 0;
 #if defined(WOMBALOO_AVX2)
-  if (kHasAvx2) i = mixColumnsWide(mixed, from, taps, count, opaque, out);
+  if (useAvx2) i = mixColumnsWide(mixed, from, taps, count, opaque, out);
 #endif
 #if defined(__SSE2__)
   auto pixel = [&](const Tap& t) {
@@ -1045,12 +1086,13 @@ void mixColumns(const u16* __restrict mixed, int from, const Tap* __restrict tap
     return _mm_srai_epi32(_mm_madd_epi16(pair, weights), 14);
   };
   const __m128i orAlpha = _mm_set1_epi32(static_cast<int>(opaque));
-  for (; i + 4 <= count; i += 4) {
-    const __m128i low = _mm_packs_epi32(pixel(taps[i]), pixel(taps[i + 1]));
-    const __m128i high = _mm_packs_epi32(pixel(taps[i + 2]), pixel(taps[i + 3]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                     _mm_or_si128(_mm_packus_epi16(low, high), orAlpha));
-  }
+  if (useSse2)
+    for (; i + 4 <= count; i += 4) {
+      const __m128i low = _mm_packs_epi32(pixel(taps[i]), pixel(taps[i + 1]));
+      const __m128i high = _mm_packs_epi32(pixel(taps[i + 2]), pixel(taps[i + 3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_or_si128(_mm_packus_epi16(low, high), orAlpha));
+    }
 #endif
   for (; i < count; ++i) {
     const Tap& t = taps[i];
@@ -1120,8 +1162,8 @@ WOMBALOO_WITHIN_WIDE u32 fadedOver(u32 d, u32 s, u16 fade) {
       static_cast<u16>(div255(times(channel(s, 8), a)) + div255(times(rest, channel(d, 8)))),
       static_cast<u16>(div255(times(channel(s, 0), a)) + div255(times(rest, channel(d, 0)))));
 }
-WOMBALOO_WIDE_VECTORS void fadeRun(u32* __restrict dst, const u32* __restrict src, int n,
-                                   u16 fade) {
+WOMBALOO_WITHIN_WIDE void fadeRunBody(u32* __restrict dst, const u32* __restrict src, int n,
+                                      u16 fade) {
   int i = 0;
   for (; i + kBlock <= n; i += kBlock) {
     u32 any = 0;
@@ -1131,6 +1173,8 @@ WOMBALOO_WIDE_VECTORS void fadeRun(u32* __restrict dst, const u32* __restrict sr
   }
   for (; i < n; ++i) dst[i] = fadedOver(dst[i], src[i], fade);
 }
+WOMBALOO_BUILT_TWICE(fadeRun, (u32* __restrict dst, const u32* __restrict src, int n, u16 fade),
+                     (dst, src, n, fade))
 
 // A row of a rectangle laid on the frame as mixRun lays it, a faded picture the shorter way.
 void layRow(Mix mix, u32* dst, const u32* src, int n, u32 tint) {
@@ -1255,6 +1299,16 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
 }
 
 }  // namespace
+
+void usePlainPaths(bool plain) {
+#if defined(WOMBALOO_AVX2)
+  useAvx2 = kHasAvx2 && !plain;
+#endif
+#if defined(__SSE2__)
+  useSse2 = !plain;
+#endif
+  (void)plain;
+}
 
 void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
                 const int* index, int triangles, const PixelPicture* picture, bool blend,

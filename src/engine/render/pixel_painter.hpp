@@ -87,6 +87,11 @@ inline void rectangleCorners(const DrawList& list, const int* second, int& topLe
     bottomRight = (v1.x >= v2.x && v1.y >= v2.y) ? k1 : k2;
 }
 
+// For tests and measurements: with `plain`, the painter takes its plain paths (the same C++
+// built for every processor, what the ARM tablets and the browser run) even where this one
+// has SSE2 or AVX2; without, the widest this processor has again. Not for the game.
+void usePlainPaths(bool plain);
+
 class StretchCache;
 
 // Paints one piece: `triangles` (1, or 2 for a pair SDL paints as a rectangle) triangles of
