@@ -218,6 +218,20 @@ Difference compare(const std::vector<Uint32>& a, const std::vector<Uint32>& b, b
   return d;
 }
 
+// Paints `list` with SDL, then box by box with the painter keeping stretched copies in
+// `stretches`, and expects the same pixels.
+void expectBoxesShowWhatSdlShows(Target& t, const DrawList& list, engine::StretchCache& stretches,
+                                 const std::string& what) {
+  t.fillBackground();
+  paintWithSdl(t, list);
+  const std::vector<Uint32> bySdl = t.pixels();
+  t.fillBackground();
+  paintInBoxes(t, list, &stretches);
+  const Difference d = compare(bySdl, t.pixels(), true);
+  EXPECT_EQ(d.pixels, 0) << what << ": worst by " << d.worst << ", first at " << d.firstX << ","
+                         << d.firstY;
+}
+
 struct Case {
   std::string what;
   std::function<void(DrawList&, SDL_Texture*)> build;
@@ -520,14 +534,7 @@ TEST_P(PixelPainterTest, KeptStretchedCopiesShowWhatStretchingAfreshShows) {
     list.width = kWidth;
     list.height = kHeight;
     add(list, step.shape, t.texture, step.blend);
-    t.fillBackground();
-    paintWithSdl(t, list);
-    const std::vector<Uint32> bySdl = t.pixels();
-    t.fillBackground();
-    paintInBoxes(t, list, &stretches);
-    const Difference d = compare(bySdl, t.pixels(), true);
-    EXPECT_EQ(d.pixels, 0) << step.what << ": worst by " << d.worst << ", first at " << d.firstX
-                           << "," << d.firstY;
+    expectBoxesShowWhatSdlShows(t, list, stretches, step.what);
     stretches.endFrame();
   }
   EXPECT_GT(stretches.copies(), 0u);
@@ -552,14 +559,7 @@ TEST_P(PixelPainterTest, KeptStretchedCopiesStayWithinTheirBudget) {
     list.width = kWidth;
     list.height = kHeight;
     for (const Shape& shape : shapes) add(list, shape, t.texture, true);
-    t.fillBackground();
-    paintWithSdl(t, list);
-    const std::vector<Uint32> bySdl = t.pixels();
-    t.fillBackground();
-    paintInBoxes(t, list, &stretches);
-    const Difference d = compare(bySdl, t.pixels(), true);
-    EXPECT_EQ(d.pixels, 0) << what << ": worst by " << d.worst << ", first at " << d.firstX << ","
-                           << d.firstY;
+    expectBoxesShowWhatSdlShows(t, list, stretches, what);
     EXPECT_LE(stretches.bytes(), stretches.budget()) << what;
     stretches.endFrame();
   };

@@ -499,6 +499,38 @@ struct LaneSteps {
   }
 };
 
+// Eight lanes' places in the picture, stepped together: each lane's column and row offset,
+// their remainders held less the denominator.
+struct LanePlaces {
+  Lanes column, columnRest, offset, rowRest;
+  // The pixel at the place given and the seven after it.
+  WOMBALOO_WITHIN_WIDE LanePlaces(const LaneSteps& steps, i32 den, i32 column0, i32 columnRest0,
+                                  i32 offset0, i32 rowRest0, const Lanes& dens,
+                                  const Lanes& pitches)
+      : column(column0 + steps.column),
+        columnRest(columnRest0 - den + steps.columnRest),
+        offset(offset0 + steps.offset),
+        rowRest(rowRest0 - den + steps.rowRest) {
+    carry(dens, pitches);
+  }
+  // Eight pixels on.
+  WOMBALOO_WITHIN_WIDE void step(const LaneSteps& steps, const Lanes& dens, const Lanes& pitches) {
+    column += steps.groupColumn;
+    columnRest += steps.groupColumnRest;
+    offset += steps.groupOffset;
+    rowRest += steps.groupRowRest;
+    carry(dens, pitches);
+  }
+  WOMBALOO_WITHIN_WIDE void carry(const Lanes& dens, const Lanes& pitches) {
+    Lanes carried = ~(columnRest >> 31);  // all ones where it carried
+    columnRest -= dens & carried;
+    column -= carried;
+    carried = ~(rowRest >> 31);
+    rowRest -= dens & carried;
+    offset += pitches & carried;
+  }
+};
+
 // Gathers whole groups of eight from the place given, the place left at the next, then the
 // few left over from one more group's lanes (those past the run are not read). A run that is
 // not whole groups ends its row (rows go in runs of kRun, whole groups, but for the last),
@@ -508,35 +540,19 @@ WOMBALOO_WITHIN_WIDE void gatherLanesBody(u32* __restrict to, int run, const u32
                                           i32& column, i32& columnRest, i32& offset, i32& rowRest) {
   const int groups = run / kLanes, rest = run - groups * kLanes;
   const Lanes dens = den - Lanes{}, pitches = pitch - Lanes{};
-  Lanes c = column + steps.column, cr = columnRest - den + steps.columnRest;
-  Lanes carried = ~(cr >> 31);  // all ones where it carried
-  cr -= dens & carried;
-  c -= carried;
-  Lanes o = offset + steps.offset, rr = rowRest - den + steps.rowRest;
-  carried = ~(rr >> 31);
-  rr -= dens & carried;
-  o += pitches & carried;
+  LanePlaces lanes(steps, den, column, columnRest, offset, rowRest, dens, pitches);
   for (int g = 0; g < groups; ++g) {
-    const Lanes at = o + c;
+    const Lanes at = lanes.offset + lanes.column;
     u32* out = to + g * kLanes;
     for (int k = 0; k < kLanes; ++k) out[k] = pixels[at[k]] | opaque;
-    c += steps.groupColumn;
-    cr += steps.groupColumnRest;
-    carried = ~(cr >> 31);
-    cr -= dens & carried;
-    c -= carried;
-    o += steps.groupOffset;
-    rr += steps.groupRowRest;
-    carried = ~(rr >> 31);
-    rr -= dens & carried;
-    o += pitches & carried;
+    lanes.step(steps, dens, pitches);
   }
-  column = c[0];
-  columnRest = cr[0] + den;
-  offset = o[0];
-  rowRest = rr[0] + den;
+  column = lanes.column[0];
+  columnRest = lanes.columnRest[0] + den;
+  offset = lanes.offset[0];
+  rowRest = lanes.rowRest[0] + den;
   if (rest > 0) {
-    const Lanes at = o + c;
+    const Lanes at = lanes.offset + lanes.column;
     u32* out = to + groups * kLanes;
     for (int k = 0; k < rest; ++k) out[k] = pixels[at[k]] | opaque;
   }
@@ -596,20 +612,13 @@ WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __res
                                 u32 opaque, const LaneSteps& steps, i32 den, i32 pitch, i32 column,
                                 i32 columnRest, i32 offset, i32 rowRest, u32 tint) {
   const Lanes dens = den - Lanes{}, pitches = pitch - Lanes{};
-  Lanes c = column + steps.column, cr = columnRest - den + steps.columnRest;
-  Lanes carried = ~(cr >> 31);
-  cr -= dens & carried;
-  c -= carried;
-  Lanes o = offset + steps.offset, rr = rowRest - den + steps.rowRest;
-  carried = ~(rr >> 31);
-  rr -= dens & carried;
-  o += pitches & carried;
+  LanePlaces lanes(steps, den, column, columnRest, offset, rowRest, dens, pitches);
   const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(opaque));
   const __m256i tint16 =
       _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), _mm256_setzero_si256());
   const int* from = reinterpret_cast<const int*>(pixels);
   for (int n = 0; n < count; n += kLanes) {
-    Lanes k = o + c;
+    Lanes k = lanes.offset + lanes.column;
     int* to = reinterpret_cast<int*>(out + n);
     if (count - n >= kLanes) {
       const __m256i s = texelsAt(from, k, orAlpha);
@@ -625,16 +634,7 @@ WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __res
       const __m256i d = kMix == Mix::TintOver ? _mm256_maskload_epi32(to, mask) : s;
       _mm256_maskstore_epi32(to, mask, mixed8<kMix, kWhite>(d, s, tint16));
     }
-    c += steps.groupColumn;
-    cr += steps.groupColumnRest;
-    carried = ~(cr >> 31);
-    cr -= dens & carried;
-    c -= carried;
-    o += steps.groupOffset;
-    rr += steps.groupRowRest;
-    carried = ~(rr >> 31);
-    rr -= dens & carried;
-    o += pitches & carried;
+    lanes.step(steps, dens, pitches);
   }
 }
 
