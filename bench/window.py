@@ -197,6 +197,8 @@ def moments(pin):
             ("sea scene, first character", themed_scene(4), (), both),
             ("sea scene, all placed, celebration (one core)", celebration(4), pin, both),
             ("memory game", memory_game(4), (), both),
+            *[(f"{name} scene, first character", themed_scene(n), (), auto)
+              for n, name in enumerate(THEMES, 1) if n != 4],
             *[(f"{name} scene, all placed, celebration", celebration(n), (), auto)
               for n, name in enumerate(THEMES, 1) if n != 4],
             ("tile puzzle, level 4", tile_puzzle(4, 4), (), auto)]
