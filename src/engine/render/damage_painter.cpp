@@ -290,7 +290,8 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
       Int4 in = !(t0 > t1);
       xa = e.flat ? e.ax : xa;
       xb = e.flat ? e.bx : xb;
-      in = e.flat ? (e.ay >= top) & (e.ay <= bottom) : in;
+      const Int4 inBand = (e.ay >= top) & (e.ay <= bottom);
+      in = e.flat ? inBand : in;
       const Float4 least = xb < xa ? xb : xa, most = xa < xb ? xb : xa;
       const Float4 far = zero + INFINITY;
       const Float4 los = in ? least : far, his = in ? most : -far;

@@ -46,7 +46,9 @@ KeptStretch* StretchCache::make(const StretchKey& key, const PixelBox& region) {
   }
   if (!reusable()) {
     spareWords = needed();
-    spare = std::make_unique_for_overwrite<std::uint32_t[]>(spareWords);
+    // Left unset, as the painter fills it (the browser build's library has no
+    // make_unique_for_overwrite).
+    spare.reset(new std::uint32_t[spareWords]);
   }
   KeptStretch& k = kept_.emplace_back();
   k.key = key;
