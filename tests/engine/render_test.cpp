@@ -407,10 +407,11 @@ TEST_F(RenderTest, TheSharedPageGrowsAndKeepsWhatItHolds) {
 }
 
 TEST_F(RenderTest, ClearPartsOfALargePictureAreLeftOutAndOpaquePicturesAreCopied) {
-  // A 512x512 picture clear but for a band across its top, and the same all but clear (black
-  // at 1/255 opacity, which shows as nothing on the black screen) so it has no clear parts.
+  // A 512x512 picture clear but for a band across its upper half, and the same all but clear
+  // (black at 1/255 opacity, which shows as nothing on the black screen) so it has no clear
+  // parts.
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 512, 512, 32, SDL_PIXELFORMAT_ARGB8888);
-  const SDL_Rect band{0, 0, 512, 40};
+  const SDL_Rect band{0, 0, 512, 300};
   SDL_FillRect(s, nullptr, 0x01000000u);
   SDL_FillRect(s, &band, 0xFF336699u);
   auto faint = engine->resources().textureFromSurface(s, "faint");
@@ -429,8 +430,8 @@ TEST_F(RenderTest, ClearPartsOfALargePictureAreLeftOutAndOpaquePicturesAreCopied
   const std::string full = ::testing::TempDir() + "/banded_full.png";
   ASSERT_TRUE(engine->screenshot(full));
   const std::vector<Uint32> shown = savedPixels(full);
-  // At a third of its size the picture is cut only where cells meet whole screen pixels (every
-  // third cell): one quad over the band, nothing for the clear rest.
+  // At a third of its size the picture is not cut: SDL's software renderer would stretch each
+  // part on its own, leaving a line across the band where they meet.
   EXPECT_EQ(engine->buildDrawList().indices.size(), 6u);
   // What is shown is what the whole picture drawn as one shows.
   stage().removeAll();

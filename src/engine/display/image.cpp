@@ -35,13 +35,16 @@ bool Image::shownRegion(double, FrameRect& region) const {
 namespace {
 
 // Where a picture upright on the screen may be cut: the edges of its part `from`-`to` (in
-// its pixels) and the cell edges between them that fall on whole screen pixels (`scale` and
-// `offset` take a picture pixel to the screen). A cut anywhere else would leave a seam where
-// SDL's software renderer rounds the two halves' edges.
+// its pixels) and, when it is shown at its own size, the cell edges between them that fall on
+// whole screen pixels (`scale` and `offset` take a picture pixel to the screen). A cut anywhere
+// else would leave a seam where SDL's software renderer rounds the two halves' edges; and a
+// scaled picture is not cut at all, since that renderer stretches each half on its own, with no
+// blending across the cut (a line across a stretched picture).
 std::vector<float> cuts(float from, float to, float scale, float offset) {
   std::vector<float> at{from};
   const int cell = Texture::kCell;
-  for (int c = static_cast<int>(from) / cell + 1; c * cell < to; ++c) {
+  const bool ownSize = std::fabs(std::fabs(scale) - 1) < 1e-4f;
+  for (int c = static_cast<int>(from) / cell + 1; ownSize && c * cell < to; ++c) {
     const float p = (c * cell) * scale + offset;
     if (std::fabs(p - std::round(p)) < 0.01f) at.push_back(static_cast<float>(c * cell));
   }
