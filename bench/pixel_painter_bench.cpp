@@ -63,6 +63,15 @@ struct Scene {
   void corner(float x, float y, float u, float v, std::uint8_t shade, std::uint8_t alpha) {
     list.vertices.push_back({x, y, 255, shade, shade, alpha, u, v});
   }
+  // The whole picture over (x0, y0)-(x1, y1), untinted at `alpha`, blended.
+  void rectangle(float x0, float y0, float x1, float y1, std::uint8_t alpha) {
+    corner(x0, y0, 0, 0, 255, alpha);
+    corner(x1, y0, 1, 0, 255, alpha);
+    corner(x1, y1, 1, 1, 255, alpha);
+    corner(x0, y1, 0, 1, 255, alpha);
+    list.indices = {0, 1, 2, 2, 3, 0};
+    list.batches.push_back({texture, 0, 6, true});
+  }
   void paint(bool bySdl) {
     if (bySdl) {
       engine::rasterise(renderer, list);
@@ -124,12 +133,7 @@ BENCHMARK(BM_PictureAsMesh)->ArgName("cpu")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 void BM_BlendedRectangle(benchmark::State& state) {
   Scene s;
   const float x0 = 300, y0 = 100, x1 = x0 + kPicture, y1 = y0 + kPicture;
-  s.corner(x0, y0, 0, 0, 255, 255);
-  s.corner(x1, y0, 1, 0, 255, 255);
-  s.corner(x1, y1, 1, 1, 255, 255);
-  s.corner(x0, y1, 0, 1, 255, 255);
-  s.list.indices = {0, 1, 2, 2, 3, 0};
-  s.list.batches.push_back({s.texture, 0, 6, true});
+  s.rectangle(x0, y0, x1, y1, 255);
   for (auto _ : state) s.paint(state.range(0) == 0);
   perPixel(state, static_cast<double>(kPicture) * kPicture);
 }
@@ -142,12 +146,7 @@ BENCHMARK(BM_BlendedRectangle)->ArgName("cpu")->Arg(0)->Arg(1)->Unit(benchmark::
 void BM_StretchedInBoxes(benchmark::State& state) {
   Scene s(440, 320);
   const float x0 = 200.3f, y0 = 100.6f, x1 = x0 + 528, y1 = y0 + 336;
-  s.corner(x0, y0, 0, 0, 255, 204);
-  s.corner(x1, y0, 1, 0, 255, 204);
-  s.corner(x1, y1, 1, 1, 255, 204);
-  s.corner(x0, y1, 0, 1, 255, 204);
-  s.list.indices = {0, 1, 2, 2, 3, 0};
-  s.list.batches.push_back({s.texture, 0, 6, true});
+  s.rectangle(x0, y0, x1, y1, 204);
   const bool kept = state.range(0) == 1, whole = state.range(1) == 1;
   std::vector<engine::PixelBox> boxes;
   if (whole) {
