@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/render/damage_painter.hpp"
@@ -349,44 +350,83 @@ Uint32 whitePatchTexel(int x, int y) {
   return x >= 1016 && y >= 1016 ? 0xFFFFFFFFu : noise(x, y);
 }
 
-// Bubbles as circles draw them: a fan of 16 triangles and a ring a pixel wide of 32 thin
-// ones, every corner at the page's white patch, tinted translucent and blended, radii from 6
-// to 20, many of them cut by the damaged boxes' edges.
+// Bubbles as the sea releases them, on a screen 720 pixels high (the scene's 768 scaled by
+// 0.9375): 18 circles of radius 6 to 20, each a fan of 16 triangles filled white at 0.4 and a
+// ring a pixel wide of 32 thin ones at 0.7, every corner at the page's white patch; painted as
+// the damage painter paints a frame where each has risen two pixels and drifted a little: in
+// the rectangles it repaints (the 16-pixel cells the bubbles cross, old places and new), every
+// triangle whose box meets a rectangle clipped to it. Most calls paint a few rows of a few
+// pixels, or none.
 void BM_Bubbles(benchmark::State& state) {
   Sea s(1024, 1024, true, whitePatchTexel);
-  constexpr int kSegments = 16;
-  constexpr float kPi = 3.14159265f, kWhite = 1020.5f / 1024;
-  auto ring = [&](float cx, float cy, float r0, float r1, std::uint8_t alpha, bool fill) {
-    const int base = static_cast<int>(s.list.vertices.size());
-    auto corner = [&](float x, float y) {
-      s.list.vertices.push_back({x, y, 230, 240, 255, alpha, kWhite, kWhite});
-    };
-    if (fill) corner(cx, cy);
-    for (int i = 0; i < kSegments; ++i) {
-      const float a = 2 * kPi * i / kSegments, c = std::cos(a), sn = std::sin(a);
-      if (!fill) corner(cx + r0 * c, cy + r0 * sn);
-      corner(cx + r1 * c, cy + r1 * sn);
-    }
-    for (int i = 0; i < kSegments; ++i) {
-      const int j = (i + 1) % kSegments;
-      if (fill) {
-        s.list.indices.insert(s.list.indices.end(), {base, base + 1 + i, base + 1 + j});
-      } else {
-        const int a = base + 2 * i, b = base + 2 * j;
-        s.list.indices.insert(s.list.indices.end(), {a, a + 1, b + 1, b + 1, b, a});
+  constexpr int kBubbles = 18, kSegments = 16;
+  constexpr float kPi = 3.14159265f, kWhite = 1020.5f / 1024, kScale = 720.0f / 768;
+  auto bubbles = [&](engine::DrawList& list, float rise) {
+    auto ring = [&](float cx, float cy, float r0, float r1, std::uint8_t alpha, bool fill) {
+      const int base = static_cast<int>(list.vertices.size());
+      auto corner = [&](float x, float y) {
+        list.vertices.push_back({x, y, 255, 255, 255, alpha, kWhite, kWhite});
+      };
+      if (fill) corner(cx, cy);
+      for (int i = 0; i < kSegments; ++i) {
+        const float a = 2 * kPi * i / kSegments, c = std::cos(a), sn = std::sin(a);
+        if (!fill) corner(cx + r0 * c, cy + r0 * sn);
+        corner(cx + r1 * c, cy + r1 * sn);
       }
+      for (int i = 0; i < kSegments; ++i) {
+        const int j = (i + 1) % kSegments;
+        if (fill) {
+          list.indices.insert(list.indices.end(), {base, base + 1 + i, base + 1 + j});
+        } else {
+          const int a = base + 2 * i, b = base + 2 * j;
+          list.indices.insert(list.indices.end(), {a, a + 1, b + 1, b + 1, b, a});
+        }
+      }
+    };
+    for (int k = 0; k < kBubbles; ++k) {
+      const float radius = static_cast<float>(6 + (k * 7) % 15);
+      const float cx = 40.0f + 67.3f * k + 0.37f * rise * (k % 3 - 1);
+      const float cy = 690.0f - 37.9f * k - rise;
+      ring(cx, cy, 0, radius * kScale, 102, true);
+      ring(cx, cy, (radius - 0.5f) * kScale, (radius + 0.5f) * kScale, 179, false);
     }
+    list.batches.push_back({s.texture, 0, static_cast<int>(list.indices.size()), true});
   };
-  int k = 0;
-  for (const engine::PixelBox& box : Sea::kBoxes)
-    for (int n = 0; n < 6; ++n, ++k) {
-      const float r = 6.0f + static_cast<float>((k * 7) % 15);
-      const float cx = box.x0 + (box.x1 - box.x0) * (0.1f + 0.17f * n) + 0.37f * k;
-      const float cy = box.y0 + (box.y1 - box.y0) * (0.15f + 0.13f * ((k * 5) % 7)) + 0.61f * k;
-      ring(cx, cy, 0, r - 0.5f, 70, true);
-      ring(cx, cy, r - 0.5f, r + 0.5f, 200, false);
-    }
-  s.run(state);
+  engine::DrawList before = s.list;
+  bubbles(before, 0);
+  bubbles(s.list, 2);
+  engine::DamagePainter damage;
+  damage.findRepaint(before);
+  const std::vector<engine::PixelBox> boxes = damage.findRepaint(s.list);
+  engine::splitIntoPieces(s.list, s.pieces, false);
+  const engine::PixelFrame frame{static_cast<std::uint32_t*>(s.surface->pixels), kWidth, kHeight,
+                                 s.surface->pitch / 4};
+  // Each rectangle's triangles listed first, as the damage painter lists them.
+  std::vector<std::pair<engine::PixelBox, const engine::Piece*>> calls;
+  for (const engine::PixelBox& box : boxes)
+    for (const auto& p : s.pieces)
+      if (p.box.intersects(box)) calls.emplace_back(box, &p);
+  auto paint = [&](const engine::PixelPicture& from, bool blend) {
+    for (const auto& [box, p] : calls)
+      engine::paintPiece(frame, box, s.list, s.list.indices.data() + p->firstIndex, p->triangles,
+                         &from, blend);
+  };
+  // The pixels a frame paints: the bubbles copied opaque, without blending, into a clear frame.
+  SDL_FillRect(s.surface, nullptr, 0);
+  engine::PixelPicture opaque = s.picture;
+  opaque.alpha = false;
+  paint(opaque, false);
+  double pixels = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels += (frame.pixels[y * frame.pitch + x] >> 24) != 0;
+  SDL_FillRect(s.surface, nullptr, 0xFF204060u);
+  for (auto _ : state) paint(s.picture, true);
+  perPixel(state, pixels);
+  const double count = static_cast<double>(calls.size());
+  state.counters["us_per_call"] = benchmark::Counter(
+      count * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["calls"] = count;
+  state.counters["boxes"] = static_cast<double>(boxes.size());
 }
 BENCHMARK(BM_Bubbles)->Unit(benchmark::kMicrosecond);
 
