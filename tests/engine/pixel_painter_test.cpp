@@ -354,6 +354,80 @@ std::vector<Case> cases() {
                 true}})},
   };
   all.insert(all.end(), oneTexel.begin(), oneTexel.end());
+  // Small triangles of one colour (plain, or one texel under one tint), painted by their own
+  // short path: each row's ends from the edges alone. Dense fans and rings whose shared edges
+  // are painted once (a translucent colour blended twice would show), a triangle of one pixel
+  // whose centre lies on its long edge, one with no area, corners at half pixels, slivers a
+  // pixel wide; laid across the edges of the boxes the box test paints in (x 14, 15, 80, 81;
+  // y 9, 10, 64, 65). Opaque, translucent and clear, blended and copied.
+  auto plain = [](std::vector<std::pair<Shape, bool>> list) {
+    return [list](DrawList& l, SDL_Texture*) {
+      for (const auto& [shape, blend] : list) add(l, shape, nullptr, blend);
+    };
+  };
+  auto corners = [](std::vector<Corner> c) { return Shape{std::move(c), {0, 1, 2}}; };
+  const Uint32 glass = 0x66FFFFFFu, rim = 0xB3FFFFFFu;
+  const std::vector<Case> small = {
+      {"dense translucent fans of one texel across box edges",
+       shapes({{fan(14.5f, 9.5f, 7.3f, 48, glass, opaqueU, top), true},
+               {fan(80.7f, 64.2f, 12.6f, 64, glass, softU, top), true},
+               {fan(47.3f, 33.6f, 3.2f, 16, glass, opaqueU, top), true}})},
+      {"dense translucent fans of plain colour across box edges",
+       plain({{fan(14.5f, 9.5f, 7.3f, 48, half, 0, 0), true},
+              {fan(80.7f, 64.2f, 12.6f, 64, 0x9020A0E0u, 0, 0), true},
+              {fan(47.3f, 33.6f, 3.2f, 16, half, 0, 0), true}})},
+      {"bubbles of radius 6 to 20 as the sea draws them, across box edges",
+       shapes({{fan(15.2f, 10.4f, 6, 16, glass, opaqueU, top), true},
+               {ring(15.2f, 10.4f, 5.5f, 6.5f, 16, rim, opaqueU, top), true},
+               {fan(81.4f, 64.7f, 20, 16, glass, opaqueU, top), true},
+               {ring(81.4f, 64.7f, 19.5f, 20.5f, 16, rim, opaqueU, top), true},
+               {fan(120.6f, 33.3f, 11.3f, 16, glass, opaqueU, top), true},
+               {ring(120.6f, 33.3f, 10.8f, 11.8f, 16, rim, opaqueU, top), true}})},
+      {"rings a pixel wide of plain colour, blended and copied",
+       plain({{ring(40.5f, 60.5f, 5.5f, 6.5f, 16, half, 0, 0), true},
+              {ring(100.3f, 40.8f, 14.5f, 15.5f, 16, 0xFF3060C0u, 0, 0), false},
+              {ring(100.3f, 40.8f, 9.2f, 10.2f, 16, 0xFF30C060u, 0, 0), true}})},
+      {"tiny triangles: one pixel, no area, half pixels, slivers",
+       shapes({{corners({{10, 10, opaqueU, top, glass},
+                         {11, 10, opaqueU, top, glass},
+                         {10, 11, opaqueU, top, glass}}),
+                true},
+               {corners({{11, 10, opaqueU, top, glass},
+                         {11, 11, opaqueU, top, glass},
+                         {10, 11, opaqueU, top, glass}}),
+                true},
+               {corners({{20, 20, opaqueU, top, glass},
+                         {24, 24, opaqueU, top, glass},
+                         {28, 28, opaqueU, top, glass}}),
+                true},
+               {corners({{30.5f, 20.5f, opaqueU, top, glass},
+                         {33.5f, 21.5f, opaqueU, top, glass},
+                         {31.5f, 24.5f, opaqueU, top, glass}}),
+                true},
+               {corners({{-0.5f, 7.5f, opaqueU, top, glass},
+                         {2.5f, 8.5f, opaqueU, top, glass},
+                         {0.5f, 11.5f, opaqueU, top, glass}}),
+                true},
+               {corners({{13.5f, 40.2f, opaqueU, top, rim},
+                         {15.2f, 40.9f, opaqueU, top, rim},
+                         {14.1f, 52.7f, opaqueU, top, rim}}),
+                true},
+               {corners({{70.2f, 64.1f, opaqueU, top, rim},
+                         {90.6f, 65.3f, opaqueU, top, rim},
+                         {88.1f, 64.9f, opaqueU, top, rim}}),
+                true},
+               {corners({{79.9f, 5.1f, opaqueU, top, rim},
+                         {81.8f, 6.2f, opaqueU, top, rim},
+                         {80.3f, 7.9f, opaqueU, top, rim}}),
+                true}})},
+      {"one texel opaque under an opaque tint, blended, and clear plain colour",
+       [=](DrawList& l, SDL_Texture* t) {
+         add(l, fan(47.5f, 64.5f, 9.4f, 16, 0xFFC08040u, opaqueU, top), t, true);
+         add(l, fan(47.5f, 64.5f, 12.4f, 16, 0x00C08040u, 0, 0), nullptr, true);
+         add(l, fan(14.5f, 33.5f, 8.6f, 16, 0xFF4080C0u, 0, 0), nullptr, true);
+       }},
+  };
+  all.insert(all.end(), small.begin(), small.end());
   // Turned pictures, whose rows are read and mixed eight pixels at a time, the last few of a
   // row under a mask: rows of every length, of pictures with and without alpha, copied,
   // tinted and blended, untinted too (as a skeleton's weed is).

@@ -770,6 +770,173 @@ struct TriangleRows {
   }
 };
 
+// SDL's blitter arithmetic (over above) for one colour `s` over the frame: the colour's part
+// of each channel reckoned once. Neither clear nor opaque (those leave the frame or hide it).
+struct ShiftedOver {
+  u16 a, r, g, b, rest;
+};
+inline ShiftedOver shiftedOver(u32 s) {
+  const u16 a = channel(s, 24);
+  return {static_cast<u16>(times(a, 255) >> 8), static_cast<u16>(times(channel(s, 16), a) >> 8),
+          static_cast<u16>(times(channel(s, 8), a) >> 8),
+          static_cast<u16>(times(channel(s, 0), a) >> 8), static_cast<u16>(255 - a)};
+}
+inline u32 shiftedOver(u32 d, const ShiftedOver& c) {
+  return pack(static_cast<u16>(c.a + (times(channel(d, 24), c.rest) >> 8)),
+              static_cast<u16>(c.r + (times(channel(d, 16), c.rest) >> 8)),
+              static_cast<u16>(c.g + (times(channel(d, 8), c.rest) >> 8)),
+              static_cast<u16>(c.b + (times(channel(d, 0), c.rest) >> 8)));
+}
+
+// A short row under one colour laid over it (constantOver), as laidOver has it: rows of a
+// bubble's thin triangles are one to a few pixels long, too short to pay for a call or a
+// masked store. With SSE2, four, two or one pixel at a time on 16-bit channels.
+inline void layOverShort(u32* __restrict out, int n, const ConstantOver& c) {
+#if defined(__SSE2__)
+  if (useSse2) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const __m128i colour =
+        _mm_setr_epi16(static_cast<short>(c.b), static_cast<short>(c.g), static_cast<short>(c.r),
+                       static_cast<short>(c.a), static_cast<short>(c.b), static_cast<short>(c.g),
+                       static_cast<short>(c.r), static_cast<short>(c.a));
+    const __m128i rest = _mm_set1_epi16(static_cast<short>(c.rest));
+    // The colour over the frame's channels: colour + div255(rest * channel).
+    auto laid = [&](__m128i d) {
+      const __m128i x = _mm_mullo_epi16(d, rest);
+      return _mm_add_epi16(
+          colour, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m128i* at = reinterpret_cast<__m128i*>(out + i);
+      const __m128i d = _mm_loadu_si128(at);
+      _mm_storeu_si128(
+          at, _mm_packus_epi16(laid(_mm_unpacklo_epi8(d, zero)), laid(_mm_unpackhi_epi8(d, zero))));
+    }
+    if (i + 2 <= n) {
+      __m128i* at = reinterpret_cast<__m128i*>(out + i);
+      const __m128i d = _mm_loadl_epi64(at);
+      _mm_storel_epi64(at, _mm_packus_epi16(laid(_mm_unpacklo_epi8(d, zero)), zero));
+      i += 2;
+    }
+    if (i < n) {
+      const __m128i d = _mm_cvtsi32_si128(static_cast<int>(out[i]));
+      out[i] = static_cast<u32>(
+          _mm_cvtsi128_si32(_mm_packus_epi16(laid(_mm_unpacklo_epi8(d, zero)), zero)));
+    }
+    return;
+  }
+#endif
+  for (int i = 0; i < n; ++i) out[i] = laidOver(out[i], c);
+}
+
+// Each row's first and last pixels inside a triangle, from its edges: the first column where
+// an edge is met (one whose function grows along the row) or the last (one whose function
+// falls), stepped down the rows as exact quotients; a flat edge lets a row in or not. A
+// triangle has one or two edges of each of the first two kinds (the steps along a row sum to
+// nothing), so each row is two of each (one repeated when there is one) and at most one flat
+// one, with no branch on their kinds.
+class RowSpans {
+ public:
+  // From the edge functions (without their bias) at the centre of the box's first pixel.
+  RowSpans(const i64 rowStart[3], const i64 bias[3], const i64 stepX[3], const i64 stepY[3],
+           i64 columns)
+      : columns_(columns) {
+    int firsts = 0, lasts = 0;
+    for (int k = 0; k < 3; ++k) {
+      const i64 a = rowStart[k] + bias[k];
+      if (stepX[k] > 0) {
+        first_[firsts] = Walker(0, -stepY[k], stepX[k]);
+        first_[firsts++].at(-a + stepX[k] - 1);
+      } else if (stepX[k] < 0) {
+        last_[lasts] = Walker(0, stepY[k], -stepX[k]);
+        last_[lasts++].at(a);
+      } else {
+        flat_ = a;
+        flatStep_ = stepY[k];
+      }
+    }
+    if (firsts == 1) first_[1] = first_[0];
+    if (lasts == 1) last_[1] = last_[0];
+  }
+  // This row's pixels inside, [lo, hi) from the box's left edge (none when lo >= hi).
+  void row(i64& lo, i64& hi) const {
+    lo = std::max({i64{0}, first_[0].q, first_[1].q});
+    hi = std::min({columns_, last_[0].q + 1, last_[1].q + 1});
+    if (flat_ < 0) hi = lo;
+  }
+  void down() {
+    for (Walker& w : first_) w.down();
+    for (Walker& w : last_) w.down();
+    flat_ += flatStep_;
+  }
+
+ private:
+  Walker first_[2], last_[2];
+  i64 flat_ = 0, flatStep_ = 0;
+  i64 columns_;
+};
+
+// A triangle of one colour: plain colour, or a picture's one texel under one tint (its corners
+// pick the same texel, as shapes drawn from the white page do). Every pixel inside becomes the
+// same function of what the frame holds, so only each row's ends are found: no texel or tint
+// is stepped, nothing is set up for them. Answers false for any other triangle.
+bool paintOneColour(const PixelFrame& frame, const PixelBox& box, const Vertex* const v[3],
+                    const PixelPicture* picture, bool blend, u32 color, const i64 rowStart[3],
+                    const i64 bias[3], const i64 stepX[3], const i64 stepY[3]) {
+  enum class Kind { Fill, LayOver, Over } kind = Kind::Fill;
+  u32 fill = color;
+  ConstantOver laid{};
+  ShiftedOver shifted{};
+  if (picture) {
+    int sx[3], sy[3];
+    for (int k = 0; k < 3; ++k) {
+      sx[k] = texel(v[k]->u, picture->width);
+      sy[k] = texel(v[k]->v, picture->height);
+    }
+    if (sx[0] != sx[1] || sx[1] != sx[2] || sy[0] != sy[1] || sy[1] != sy[2]) return false;
+    const u32 shown =
+        pictureRow(*picture,
+                   clampTo(sy[0], picture->height - 1))[clampTo(sx[0], picture->width - 1)] |
+        (picture->alpha ? 0 : kAlpha);
+    if (blend) {
+      laid = constantOver(shown, color);
+      if (laid.rest == 255) return true;                   // clear: the frame stays as it is
+      kind = laid.rest == 0 ? Kind::Fill : Kind::LayOver;  // opaque: it hides the frame
+      fill = pack(laid.a, laid.r, laid.g, laid.b);
+    } else {
+      fill = color == kWhite ? shown : tinted(shown, color);
+    }
+  } else if (blend) {
+    const u32 a = color >> 24;
+    if (a == 0) return true;
+    if (a != 255) {
+      shifted = shiftedOver(color);
+      kind = Kind::Over;
+    }
+  }
+  RowSpans spans(rowStart, bias, stepX, stepY, box.x1 - box.x0);
+  for (int y = box.y0; y < box.y1; ++y, spans.down()) {
+    i64 lo, hi;
+    spans.row(lo, hi);
+    if (lo >= hi) continue;
+    u32* out = frameRow(frame, y) + box.x0 + lo;
+    const int count = static_cast<int>(hi - lo);
+    switch (kind) {
+      case Kind::Fill:
+        std::fill(out, out + count, fill);
+        break;
+      case Kind::LayOver:
+        layOverShort(out, count, laid);
+        break;
+      case Kind::Over:
+        for (int i = 0; i < count; ++i) out[i] = shiftedOver(out[i], shifted);
+        break;
+    }
+  }
+  return true;
+}
+
 // As SDL_SW_BlitTriangle (and SDL_SW_FillTriangle for plain colour): corners cut to whole
 // pixels in fixed point with one fractional bit, pixel centres tested with edge functions
 // stepped along each row, texels and colours interpolated by integer division (here stepped,
@@ -790,6 +957,25 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   const PixelBox box = bounds.clipped(frameBox(frame, clip));
   if (box.empty()) return;
 
+  const bool clockwise = area > 0;
+  const i64 sign = clockwise ? 1 : -1;
+  area = clockwise ? area : -area;
+  // Steps of the three edge functions along a row and down a column.
+  const i64 stepX[3] = {sign * (d[1].y - d[2].y) * 2, sign * (d[2].y - d[0].y) * 2,
+                        sign * (d[0].y - d[1].y) * 2};
+  const i64 stepY[3] = {sign * (d[2].x - d[1].x) * 2, sign * (d[0].x - d[2].x) * 2,
+                        sign * (d[1].x - d[0].x) * 2};
+  const i64 px = i64{box.x0} * 2 + 1, py = i64{box.y0} * 2 + 1;
+  i64 rowStart[3] = {sign * cross(d[1], d[2], px, py), sign * cross(d[2], d[0], px, py),
+                     sign * cross(d[0], d[1], px, py)};
+  const i64 bias[3] = {topLeft(d[1], d[2], clockwise) ? 0 : -1,
+                       topLeft(d[2], d[0], clockwise) ? 0 : -1,
+                       topLeft(d[0], d[1], clockwise) ? 0 : -1};
+  const u32 c0 = colorOf(*v[0]);
+  if (c0 == colorOf(*v[1]) && c0 == colorOf(*v[2]) &&
+      paintOneColour(frame, box, v, picture, blend, c0, rowStart, bias, stepX, stepY))
+    return;
+
   // Texels of the corners; SDL reaches up to the largest one included, so it steps back one.
   i64 sx[3] = {0, 0, 0}, sy[3] = {0, 0, 0};
   bool oneTexel = false;
@@ -808,21 +994,6 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
       if (tall && sy[k] == maxV) --sy[k];
     }
   }
-
-  const bool clockwise = area > 0;
-  const i64 sign = clockwise ? 1 : -1;
-  area = clockwise ? area : -area;
-  // Steps of the three edge functions along a row and down a column.
-  const i64 stepX[3] = {sign * (d[1].y - d[2].y) * 2, sign * (d[2].y - d[0].y) * 2,
-                        sign * (d[0].y - d[1].y) * 2};
-  const i64 stepY[3] = {sign * (d[2].x - d[1].x) * 2, sign * (d[0].x - d[2].x) * 2,
-                        sign * (d[1].x - d[0].x) * 2};
-  const i64 px = i64{box.x0} * 2 + 1, py = i64{box.y0} * 2 + 1;
-  i64 rowStart[3] = {sign * cross(d[1], d[2], px, py), sign * cross(d[2], d[0], px, py),
-                     sign * cross(d[0], d[1], px, py)};
-  const i64 bias[3] = {topLeft(d[1], d[2], clockwise) ? 0 : -1,
-                       topLeft(d[2], d[0], clockwise) ? 0 : -1,
-                       topLeft(d[0], d[1], clockwise) ? 0 : -1};
 
   const u32 c[3] = {colorOf(*v[0]), colorOf(*v[1]), colorOf(*v[2])};
   const bool uniform = c[0] == c[1] && c[1] == c[2];
