@@ -830,111 +830,194 @@ inline void layOverShort(u32* __restrict out, int n, const ConstantOver& c) {
   for (int i = 0; i < n; ++i) out[i] = laidOver(out[i], c);
 }
 
-// Each row's first and last pixels inside a triangle, from its edges: the first column where
-// an edge is met (one whose function grows along the row) or the last (one whose function
-// falls), stepped down the rows as exact quotients; a flat edge lets a row in or not. A
-// triangle has one or two edges of each of the first two kinds (the steps along a row sum to
-// nothing), so each row is two of each (one repeated when there is one) and at most one flat
-// one, with no branch on their kinds.
-class RowSpans {
- public:
-  // From the edge functions (without their bias) at the centre of the box's first pixel.
-  RowSpans(const i64 rowStart[3], const i64 bias[3], const i64 stepX[3], const i64 stepY[3],
-           i64 columns)
-      : columns_(columns) {
-    int firsts = 0, lasts = 0;
-    for (int k = 0; k < 3; ++k) {
-      const i64 a = rowStart[k] + bias[k];
-      if (stepX[k] > 0) {
-        first_[firsts] = Walker(0, -stepY[k], stepX[k]);
-        first_[firsts++].at(-a + stepX[k] - 1);
-      } else if (stepX[k] < 0) {
-        last_[lasts] = Walker(0, stepY[k], -stepX[k]);
-        last_[lasts++].at(a);
-      } else {
-        flat_ = a;
-        flatStep_ = stepY[k];
-      }
-    }
-    if (firsts == 1) first_[1] = first_[0];
-    if (lasts == 1) last_[1] = last_[0];
-  }
-  // This row's pixels inside, [lo, hi) from the box's left edge (none when lo >= hi).
-  void row(i64& lo, i64& hi) const {
-    lo = std::max({i64{0}, first_[0].q, first_[1].q});
-    hi = std::min({columns_, last_[0].q + 1, last_[1].q + 1});
-    if (flat_ < 0) hi = lo;
-  }
-  void down() {
-    for (Walker& w : first_) w.down();
-    for (Walker& w : last_) w.down();
-    flat_ += flatStep_;
-  }
-
- private:
-  Walker first_[2], last_[2];
-  i64 flat_ = 0, flatStep_ = 0;
-  i64 columns_;
+// A triangle's corners cut to whole pixels in fixed point with one fractional bit (as SDL
+// cuts them), the pixels it may cover within the clip box, and its three edge functions there:
+// each one's value at the centre of the box's first pixel and its steps a pixel right and a
+// row down, signed so that inside is where all three are at least their bias (the top-left
+// rule: 0 on a top or left edge, else 1).
+struct TriangleEdges {
+  PixelBox box;
+  i64 area;  // of the fixed-point corners, doubled: positive
+  i64 rowStart[3], stepX[3], stepY[3], bias[3];
 };
 
-// A triangle of one colour: plain colour, or a picture's one texel under one tint (its corners
-// pick the same texel, as shapes drawn from the white page do). Every pixel inside becomes the
-// same function of what the frame holds, so only each row's ends are found: no texel or tint
-// is stepped, nothing is set up for them. Answers false for any other triangle.
-bool paintOneColour(const PixelFrame& frame, const PixelBox& box, const Vertex* const v[3],
-                    const PixelPicture* picture, bool blend, u32 color, const i64 rowStart[3],
-                    const i64 bias[3], const i64 stepX[3], const i64 stepY[3]) {
-  enum class Kind { Fill, LayOver, Over } kind = Kind::Fill;
-  u32 fill = color;
-  ConstantOver laid{};
-  ShiftedOver shifted{};
-  if (picture) {
-    int sx[3], sy[3];
-    for (int k = 0; k < 3; ++k) {
-      sx[k] = texel(v[k]->u, picture->width);
-      sy[k] = texel(v[k]->v, picture->height);
-    }
-    if (sx[0] != sx[1] || sx[1] != sx[2] || sy[0] != sy[1] || sy[1] != sy[2]) return false;
-    const u32 shown =
-        pictureRow(*picture,
-                   clampTo(sy[0], picture->height - 1))[clampTo(sx[0], picture->width - 1)] |
-        (picture->alpha ? 0 : kAlpha);
-    if (blend) {
-      laid = constantOver(shown, color);
-      if (laid.rest == 255) return true;                   // clear: the frame stays as it is
-      kind = laid.rest == 0 ? Kind::Fill : Kind::LayOver;  // opaque: it hides the frame
-      fill = pack(laid.a, laid.r, laid.g, laid.b);
-    } else {
-      fill = color == kWhite ? shown : tinted(shown, color);
-    }
-  } else if (blend) {
-    const u32 a = color >> 24;
-    if (a == 0) return true;
-    if (a != 255) {
-      shifted = shiftedOver(color);
-      kind = Kind::Over;
-    }
-  }
-  RowSpans spans(rowStart, bias, stepX, stepY, box.x1 - box.x0);
-  for (int y = box.y0; y < box.y1; ++y, spans.down()) {
-    i64 lo, hi;
-    spans.row(lo, hi);
-    if (lo >= hi) continue;
-    u32* out = frameRow(frame, y) + box.x0 + lo;
-    const int count = static_cast<int>(hi - lo);
-    switch (kind) {
-      case Kind::Fill:
-        std::fill(out, out + count, fill);
-        break;
-      case Kind::LayOver:
-        layOverShort(out, count, laid);
-        break;
-      case Kind::Over:
-        for (int i = 0; i < count; ++i) out[i] = shiftedOver(out[i], shifted);
-        break;
-    }
+// False when it covers no pixel of the frame within `clip`.
+bool findEdges(const PixelFrame& frame, const PixelBox& clip, const Vertex* const v[3],
+               TriangleEdges& e) {
+  Fixed d[3];
+  for (int k = 0; k < 3; ++k) d[k] = {i64{wholePixel(v[k]->x)} * 2, i64{wholePixel(v[k]->y)} * 2};
+  const i64 area = cross(d[0], d[1], d[2].x, d[2].y);
+  if (area == 0) return false;
+  const i64 minX = std::min({d[0].x, d[1].x, d[2].x}), maxX = std::max({d[0].x, d[1].x, d[2].x});
+  const i64 minY = std::min({d[0].y, d[1].y, d[2].y}), maxY = std::max({d[0].y, d[1].y, d[2].y});
+  const PixelBox bounds{static_cast<int>(minX >> 1), static_cast<int>(minY >> 1),
+                        static_cast<int>((minX >> 1) + ((maxX - minX) >> 1)),
+                        static_cast<int>((minY >> 1) + ((maxY - minY) >> 1))};
+  e.box = bounds.clipped(frameBox(frame, clip));
+  if (e.box.empty()) return false;
+  const bool clockwise = area > 0;
+  const i64 sign = clockwise ? 1 : -1;
+  e.area = clockwise ? area : -area;
+  const i64 px = i64{e.box.x0} * 2 + 1, py = i64{e.box.y0} * 2 + 1;
+  for (int k = 0; k < 3; ++k) {
+    // The edge facing corner k.
+    const Fixed &a = d[(k + 1) % 3], &b = d[(k + 2) % 3];
+    e.stepX[k] = sign * (a.y - b.y) * 2;
+    e.stepY[k] = sign * (b.x - a.x) * 2;
+    e.rowStart[k] = sign * cross(a, b, px, py);
+    e.bias[k] = topLeft(a, b, clockwise) ? 0 : -1;
   }
   return true;
+}
+
+// What a triangle of one colour does to each pixel it covers: plain colour, or a picture's one
+// texel under one tint (its corners pick the same texel, as shapes drawn from the white page
+// do) make the same colour everywhere, so that every pixel inside becomes the same function of
+// what the frame holds there.
+struct OneColour {
+  enum class Kind { None, Fill, LayOver, Over } kind = Kind::None;
+  u32 fill = 0;         // Fill: the pixel
+  ConstantOver laid{};  // LayOver: the texel tinted, premultiplied, laid over (tintedOver)
+  ShiftedOver over{};   // Over: plain colour blended (over)
+};
+
+// False for a triangle of more than one colour; `one` says what it paints (None: nothing).
+bool oneColourOf(const Vertex* const v[3], const PixelPicture* picture, bool blend,
+                 OneColour& one) {
+  using Kind = OneColour::Kind;
+  const u32 color = colorOf(*v[0]);
+  if (colorOf(*v[1]) != color || colorOf(*v[2]) != color) return false;
+  if (!picture) {
+    const u32 a = color >> 24;
+    one.fill = color;
+    if (!blend || a == 255) {
+      one.kind = Kind::Fill;
+    } else if (a > 0) {
+      one.over = shiftedOver(color);
+      one.kind = Kind::Over;
+    }
+    return true;
+  }
+  int sx = texel(v[0]->u, picture->width), sy = texel(v[0]->v, picture->height);
+  // Corners at one place in the picture (as a shape's are) pick one texel without reckoning.
+  const bool samePlace =
+      v[1]->u == v[0]->u && v[2]->u == v[0]->u && v[1]->v == v[0]->v && v[2]->v == v[0]->v;
+  if (!samePlace)
+    for (int k = 1; k < 3; ++k)
+      if (texel(v[k]->u, picture->width) != sx || texel(v[k]->v, picture->height) != sy)
+        return false;
+  sx = clampTo(sx, picture->width - 1);
+  sy = clampTo(sy, picture->height - 1);
+  const u32 shown = pictureRow(*picture, sy)[sx] | (picture->alpha ? 0 : kAlpha);
+  if (!blend) {
+    one.fill = color == kWhite ? shown : tinted(shown, color);
+    one.kind = Kind::Fill;
+  } else {
+    one.laid = constantOver(shown, color);
+    one.fill = pack(one.laid.a, one.laid.r, one.laid.g, one.laid.b);
+    // Opaque, it hides the frame; clear, it leaves the frame as it is.
+    if (one.laid.rest == 0) one.kind = Kind::Fill;
+    if (one.laid.rest > 0 && one.laid.rest < 255) one.kind = Kind::LayOver;
+  }
+  return true;
+}
+
+// An edge's last column inside on each row (or first, for an edge met from the left) as
+// floor((n + row * down) / den), stepped down the rows without dividing: its remainder kept in
+// [0, den), carried without a branch.
+struct EdgeColumn {
+  i64 q, r, den, downQ, downR;
+  EdgeColumn() = default;
+  EdgeColumn(i64 n, i64 down, i64 d) : den(d) {
+    q = floorDiv(n, d);
+    r = n - q * d;
+    downQ = floorDiv(down, d);
+    downR = down - downQ * d;
+  }
+  void down() {
+    q += downQ;
+    r += downR;
+    const i64 carried = (den - 1 - r) >> 63;  // all ones when r reached den
+    r -= den & carried;
+    q -= carried;
+  }
+};
+
+// Hands `row(y, first column, count)` each row's pixels inside, from the edges alone. The
+// steps of the three edges along a row sum to nothing, so a triangle has two edges met from
+// the left (where the function grows) and one from the right, or one and two, or one of each
+// and a flat one that lets a row in or not: each a loop of its own, its edges in registers.
+template <int kFirsts, int kLasts, typename Row>
+void eachRowOf(const PixelBox& box, const EdgeColumn* first, const EdgeColumn* last, i64 flat,
+               i64 flatStep, Row&& row) {
+  EdgeColumn f0 = first[0], f1 = first[kFirsts - 1], l0 = last[0], l1 = last[kLasts - 1];
+  const i64 columns = box.x1 - box.x0;
+  for (int y = box.y0; y < box.y1; ++y) {
+    i64 lo = std::max(i64{0}, f0.q), hi = std::min(columns, l0.q + 1);
+    f0.down();
+    l0.down();
+    if constexpr (kFirsts == 2) {
+      lo = std::max(lo, f1.q);
+      f1.down();
+    }
+    if constexpr (kLasts == 2) {
+      hi = std::min(hi, l1.q + 1);
+      l1.down();
+    }
+    if constexpr (kFirsts == 1 && kLasts == 1) {
+      if (flat < 0) hi = lo;
+      flat += flatStep;
+    }
+    if (lo < hi) row(y, static_cast<int>(lo), static_cast<int>(hi - lo));
+  }
+}
+template <typename Row>
+void eachRow(const TriangleEdges& e, Row&& row) {
+  EdgeColumn first[2], last[2];
+  int firsts = 0, lasts = 0;
+  i64 flat = 0, flatStep = 0;
+  for (int k = 0; k < 3; ++k) {
+    const i64 a = e.rowStart[k] + e.bias[k];
+    if (e.stepX[k] > 0) {
+      first[firsts++] = EdgeColumn(-a + e.stepX[k] - 1, -e.stepY[k], e.stepX[k]);
+    } else if (e.stepX[k] < 0) {
+      last[lasts++] = EdgeColumn(a, e.stepY[k], -e.stepX[k]);
+    } else {
+      flat = a;
+      flatStep = e.stepY[k];
+    }
+  }
+  if (firsts == 2)
+    eachRowOf<2, 1>(e.box, first, last, flat, flatStep, row);
+  else if (lasts == 2)
+    eachRowOf<1, 2>(e.box, first, last, flat, flatStep, row);
+  else
+    eachRowOf<1, 1>(e.box, first, last, flat, flatStep, row);
+}
+
+// A triangle of one colour: only each row's ends are found, no texel or tint stepped.
+void paintOneColour(const PixelFrame& frame, const PixelBox& clip, const Vertex* const v[3],
+                    const OneColour& one) {
+  using Kind = OneColour::Kind;
+  TriangleEdges e;
+  if (one.kind == Kind::None || !findEdges(frame, clip, v, e)) return;
+  auto at = [&](int y, int x) { return frameRow(frame, y) + e.box.x0 + x; };
+  switch (one.kind) {
+    case Kind::Fill:
+      eachRow(e, [&](int y, int x, int n) { std::fill_n(at(y, x), n, one.fill); });
+      break;
+    case Kind::LayOver:
+      eachRow(e, [&](int y, int x, int n) { layOverShort(at(y, x), n, one.laid); });
+      break;
+    case Kind::Over:
+      eachRow(e, [&](int y, int x, int n) {
+        u32* out = at(y, x);
+        for (int i = 0; i < n; ++i) out[i] = shiftedOver(out[i], one.over);
+      });
+      break;
+    case Kind::None:
+      break;
+  }
 }
 
 // As SDL_SW_BlitTriangle (and SDL_SW_FillTriangle for plain colour): corners cut to whole
@@ -945,36 +1028,12 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
                    const int* index, const PixelPicture* picture, bool blend) {
   const Vertex* v[3] = {&list.vertices[index[0]], &list.vertices[index[1]],
                         &list.vertices[index[2]]};
-  Fixed d[3];
-  for (int k = 0; k < 3; ++k) d[k] = {i64{wholePixel(v[k]->x)} * 2, i64{wholePixel(v[k]->y)} * 2};
-  i64 area = cross(d[0], d[1], d[2].x, d[2].y);
-  if (area == 0) return;
-  const i64 minX = std::min({d[0].x, d[1].x, d[2].x}), maxX = std::max({d[0].x, d[1].x, d[2].x});
-  const i64 minY = std::min({d[0].y, d[1].y, d[2].y}), maxY = std::max({d[0].y, d[1].y, d[2].y});
-  const PixelBox bounds{static_cast<int>(minX >> 1), static_cast<int>(minY >> 1),
-                        static_cast<int>((minX >> 1) + ((maxX - minX) >> 1)),
-                        static_cast<int>((minY >> 1) + ((maxY - minY) >> 1))};
-  const PixelBox box = bounds.clipped(frameBox(frame, clip));
-  if (box.empty()) return;
-
-  const bool clockwise = area > 0;
-  const i64 sign = clockwise ? 1 : -1;
-  area = clockwise ? area : -area;
-  // Steps of the three edge functions along a row and down a column.
-  const i64 stepX[3] = {sign * (d[1].y - d[2].y) * 2, sign * (d[2].y - d[0].y) * 2,
-                        sign * (d[0].y - d[1].y) * 2};
-  const i64 stepY[3] = {sign * (d[2].x - d[1].x) * 2, sign * (d[0].x - d[2].x) * 2,
-                        sign * (d[1].x - d[0].x) * 2};
-  const i64 px = i64{box.x0} * 2 + 1, py = i64{box.y0} * 2 + 1;
-  i64 rowStart[3] = {sign * cross(d[1], d[2], px, py), sign * cross(d[2], d[0], px, py),
-                     sign * cross(d[0], d[1], px, py)};
-  const i64 bias[3] = {topLeft(d[1], d[2], clockwise) ? 0 : -1,
-                       topLeft(d[2], d[0], clockwise) ? 0 : -1,
-                       topLeft(d[0], d[1], clockwise) ? 0 : -1};
-  const u32 c0 = colorOf(*v[0]);
-  if (c0 == colorOf(*v[1]) && c0 == colorOf(*v[2]) &&
-      paintOneColour(frame, box, v, picture, blend, c0, rowStart, bias, stepX, stepY))
-    return;
+  TriangleEdges e;
+  if (!findEdges(frame, clip, v, e)) return;
+  const PixelBox& box = e.box;
+  const i64 area = e.area;
+  const i64 *stepX = e.stepX, *stepY = e.stepY, *bias = e.bias;
+  i64* rowStart = e.rowStart;
 
   // Texels of the corners; SDL reaches up to the largest one included, so it steps back one.
   i64 sx[3] = {0, 0, 0}, sy[3] = {0, 0, 0};
@@ -1490,8 +1549,15 @@ void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& l
   const int count = static_cast<int>(list.vertices.size());
   for (int k = 0; k < 3 * triangles; ++k)
     if (index[k] < 0 || index[k] >= count) return;
-  if (triangles == 2)
+  if (triangles == 2) {
     paintRectangle(frame, clip, list, index, picture, blend, stretches);
+    return;
+  }
+  const Vertex* v[3] = {&list.vertices[index[0]], &list.vertices[index[1]],
+                        &list.vertices[index[2]]};
+  OneColour one;
+  if (oneColourOf(v, picture, blend, one))
+    paintOneColour(frame, clip, v, one);
   else
     paintTriangle(frame, clip, list, index, picture, blend);
 }
