@@ -422,9 +422,11 @@ i64 cross(const Fixed& a, const Fixed& b, i64 cx, i64 cy) {
   return (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
 }
 
+// Without branches: a fan's edges turn every way, which no processor guesses.
 bool topLeft(const Fixed& a, const Fixed& b, bool clockwise) {
-  if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
-  return (a.y == b.y && b.x < a.x) || a.y < b.y;
+  const Fixed& from = clockwise ? a : b;
+  const Fixed& to = clockwise ? b : a;
+  return ((from.y == to.y) & (from.x < to.x)) | (to.y < from.y);
 }
 
 // Texels along a row whose every texel lies in the picture: the column stepped by its
@@ -790,7 +792,9 @@ inline u32 shiftedOver(u32 d, const ShiftedOver& c) {
 
 // A short row under one colour laid over it (constantOver), as laidOver has it: rows of a
 // bubble's thin triangles are one to a few pixels long, too short to pay for a call or a
-// masked store. With SSE2, four, two or one pixel at a time on 16-bit channels.
+// masked store. With SSE2 four or two pixels at a time on 16-bit channels, the last four (or
+// two) read before any is written and laid at the row's end, over pixels laid already, with
+// the same arithmetic from the same pixels: a row ends with no branch on its length.
 inline void layOverShort(u32* __restrict out, int n, const ConstantOver& c) {
 #if defined(__SSE2__)
   if (useSse2) {
@@ -800,29 +804,30 @@ inline void layOverShort(u32* __restrict out, int n, const ConstantOver& c) {
                        static_cast<short>(c.a), static_cast<short>(c.b), static_cast<short>(c.g),
                        static_cast<short>(c.r), static_cast<short>(c.a));
     const __m128i rest = _mm_set1_epi16(static_cast<short>(c.rest));
-    // The colour over the frame's channels: colour + div255(rest * channel).
+    // The colour over two pixels' channels: colour + div255(rest * channel).
     auto laid = [&](__m128i d) {
-      const __m128i x = _mm_mullo_epi16(d, rest);
+      const __m128i x = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), rest);
       return _mm_add_epi16(
           colour, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8));
     };
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-      __m128i* at = reinterpret_cast<__m128i*>(out + i);
-      const __m128i d = _mm_loadu_si128(at);
-      _mm_storeu_si128(
-          at, _mm_packus_epi16(laid(_mm_unpacklo_epi8(d, zero)), laid(_mm_unpackhi_epi8(d, zero))));
-    }
-    if (i + 2 <= n) {
-      __m128i* at = reinterpret_cast<__m128i*>(out + i);
-      const __m128i d = _mm_loadl_epi64(at);
-      _mm_storel_epi64(at, _mm_packus_epi16(laid(_mm_unpacklo_epi8(d, zero)), zero));
-      i += 2;
-    }
-    if (i < n) {
-      const __m128i d = _mm_cvtsi32_si128(static_cast<int>(out[i]));
-      out[i] = static_cast<u32>(
-          _mm_cvtsi128_si32(_mm_packus_epi16(laid(_mm_unpacklo_epi8(d, zero)), zero)));
+    auto four = [&](__m128i d) { return _mm_packus_epi16(laid(d), laid(_mm_srli_si128(d, 8))); };
+    if (n >= 4) {
+      __m128i* last = reinterpret_cast<__m128i*>(out + n - 4);
+      const __m128i end = _mm_loadu_si128(last);
+      for (int i = 0; i + 4 < n; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(at, four(_mm_loadu_si128(at)));
+      }
+      _mm_storeu_si128(last, four(end));
+    } else if (n >= 2) {
+      __m128i* first = reinterpret_cast<__m128i*>(out);
+      __m128i* last = reinterpret_cast<__m128i*>(out + n - 2);
+      const __m128i end = _mm_loadl_epi64(last);
+      _mm_storel_epi64(first, _mm_packus_epi16(laid(_mm_loadl_epi64(first)), zero));
+      _mm_storel_epi64(last, _mm_packus_epi16(laid(end), zero));
+    } else if (n == 1) {
+      out[0] = static_cast<u32>(_mm_cvtsi128_si32(
+          _mm_packus_epi16(laid(_mm_cvtsi32_si128(static_cast<int>(out[0]))), zero)));
     }
     return;
   }
