@@ -345,6 +345,37 @@ void BM_TurnedWeed(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnedWeed)->Unit(benchmark::kMicrosecond);
 
+// Weed as the sea sways it: four figures of 13 parts each (40 to 56 by 170 to 230 texels of a
+// 637x236 atlas), each a rectangle turned by a few degrees and scaled 0.8 to 1.3, two of them
+// mirrored, as two lone triangles, blended untinted.
+void BM_SwayingWeed(benchmark::State& state) {
+  Sea s(637, 236, true, weedTexel);
+  constexpr int kFigures = 4, kParts = 13;
+  const float roots[kFigures][2] = {{117, 690}, {217, 650}, {560, 715}, {700, 700}};
+  const float scales[kFigures] = {-0.8f, 1.0f, 1.1f, -1.3f};
+  for (int f = 0; f < kFigures; ++f)
+    for (int k = 0; k < kParts; ++k) {
+      const float angle = 0.07f * std::sin(f * 1.9f + k * 2.3f), scale = scales[f];
+      const float tw = 40.0f + (k * 5) % 17, th = 170.0f + (k * 23) % 61;
+      const float w = tw * scale, h = th * std::abs(scale), c = std::cos(angle),
+                  sn = std::sin(angle);
+      const float rootX = roots[f][0] + (k % 7 - 3) * 9.0f * scale, rootY = roots[f][1];
+      const float u0 = ((k * 64) % 576) / 637.0f, u1 = u0 + tw / 637.0f;
+      const float v0 = 0, v1 = th / 236.0f;
+      const float along[4][2] = {{-w / 2, -h}, {w / 2, -h}, {w / 2, 0}, {-w / 2, 0}};
+      const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+      const int base = static_cast<int>(s.list.vertices.size());
+      for (int i = 0; i < 4; ++i)
+        s.list.vertices.push_back({rootX + along[i][0] * c - along[i][1] * sn,
+                                   rootY + along[i][0] * sn + along[i][1] * c, 255, 255, 255, 255,
+                                   uv[i][0], uv[i][1]});
+      s.list.indices.insert(s.list.indices.end(),
+                            {base, base + 1, base + 2, base + 2, base + 3, base});
+    }
+  s.run(state);
+}
+BENCHMARK(BM_SwayingWeed)->Unit(benchmark::kMicrosecond);
+
 // A white patch in the corner of a 1024x1024 page, clear elsewhere, as shapes are drawn from.
 Uint32 whitePatchTexel(int x, int y) {
   return x >= 1016 && y >= 1016 ? 0xFFFFFFFFu : noise(x, y);

@@ -431,11 +431,13 @@ std::vector<Case> cases() {
   // Turned pictures, whose rows are read and mixed eight pixels at a time, the last few of a
   // row under a mask: rows of every length, of pictures with and without alpha, copied,
   // tinted and blended, untinted too (as a skeleton's weed is).
-  auto turned = [](float cx, float cy, float w, float h, float angle, Uint32 c) {
+  auto turned = [](float cx, float cy, float w, float h, float angle, Uint32 c,
+                   bool mirrored = false) {
     const float co = std::cos(angle), sn = std::sin(angle);
     Shape s;
     const float along[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
-    const float uv[4][2] = {{0.1f, 0.05f}, {0.9f, 0.05f}, {0.9f, 0.95f}, {0.1f, 0.95f}};
+    const float l = mirrored ? 0.9f : 0.1f, r = mirrored ? 0.1f : 0.9f;
+    const float uv[4][2] = {{l, 0.05f}, {r, 0.05f}, {r, 0.95f}, {l, 0.95f}};
     for (int i = 0; i < 4; ++i)
       s.corners.push_back({cx + along[i][0] * co - along[i][1] * sn,
                            cy + along[i][0] * sn + along[i][1] * co, uv[i][0], uv[i][1], c});
@@ -455,6 +457,18 @@ std::vector<Case> cases() {
        one(turned(70.2f, 55.9f, 90, 110, -0.2f, white), false), true},
       {"a picture without alpha turned, copied tinted",
        one(turned(70.2f, 55.9f, 90, 110, 2.0f, half), false), true},
+      // Turned a few degrees, as the sea's weed sways: groups of eight pixels wholly on clear
+      // texels, wholly on opaque ones, and on both or on soft ones, which are told apart.
+      {"a picture turned a little and magnified, blended untinted",
+       one(turned(80.3f, 60.4f, 150, 112, 0.05f, white), true)},
+      {"a picture turned a little the other way, mirrored and magnified, blended untinted",
+       one(turned(79.6f, 59.7f, 140, 104, -0.06f, white, true), true)},
+      {"a picture turned a little and shrunk, blended untinted",
+       one(turned(40.2f, 50.6f, 26, 29, 0.04f, white), true)},
+      {"a picture turned a little and magnified, blended tinted opaque",
+       one(turned(80.3f, 60.4f, 150, 112, 0.05f, 0xFFC08040u), true)},
+      {"a picture turned a little and magnified, blended tinted translucent",
+       one(turned(80.3f, 60.4f, 150, 112, -0.03f, tint, true), true)},
   };
   all.insert(all.end(), turnedPictures.begin(), turnedPictures.end());
   // Many random pieces of every kind over one another, in one batch each.

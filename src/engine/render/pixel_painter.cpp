@@ -566,12 +566,19 @@ WOMBALOO_BUILT_TWICE(gatherLanes,
                      (to, run, pixels, opaque, steps, den, pitch, column, columnRest, offset,
                       rowRest))
 
+// How many rows of the frame ahead a row painter asks for the texels it will read then: a
+// picture is read from memory further than the caches in the game (the sea's weed is read
+// again for each damaged box, with the frame's pixels in between), and a row takes a tenth of
+// a microsecond.
+constexpr int kRowsAhead = 8;
+
 // On a processor with AVX2 a row of a turned picture is painted eight pixels at a time, with
 // no buffer between reading and mixing: the eight texels read into a register, mixed with
 // the frame's eight pixels with SDL's arithmetic on sixteen 16-bit lanes, written back, the
-// row's last few read, mixed and written under a mask. Every pixel goes through the whole
-// arithmetic, which is exact for clear and opaque texels too: along a blade's edges, where
-// clear, soft and opaque texels alternate, sorting them costs more in guesses the processor
+// row's last few read, mixed and written under a mask. The arithmetic is exact for clear and
+// opaque texels too; only a whole group of eight clear ones, or of opaque ones under a white
+// tint, is told apart (one test of the eight at once): pixel by pixel, along a blade's edges
+// where clear, soft and opaque texels alternate, sorting costs more in guesses the processor
 // gets wrong than the arithmetic saved.
 #if defined(WOMBALOO_AVX2)
 // Four pixels' channels, one 16-bit lane each (blue, green, red, alpha), tinted or laid over
@@ -609,21 +616,42 @@ WOMBALOO_WITHIN_AVX2 __m256i texelsAt(const int* from, Lanes k, __m256i orAlpha)
                          orAlpha);
 }
 
+// Blending, a group of eight clear texels leaves the frame as it is, under any tint (their
+// alpha times the tint's is 0); under a white tint a group of eight opaque ones is the texels
+// themselves (div255(s * 255) = s, nothing of the frame left): neither needs the arithmetic.
 template <Mix kMix, bool kWhite = false>
 WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __restrict pixels,
                                 u32 opaque, const LaneSteps& steps, i32 den, i32 pitch, i32 column,
-                                i32 columnRest, i32 offset, i32 rowRest, u32 tint) {
+                                i32 columnRest, i32 offset, i32 rowRest, u32 tint,
+                                std::intptr_t ahead) {
   const Lanes dens = den - Lanes{}, pitches = pitch - Lanes{};
   LanePlaces lanes(steps, den, column, columnRest, offset, rowRest, dens, pitches);
   const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(opaque));
   const __m256i tint16 =
       _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), _mm256_setzero_si256());
   const int* from = reinterpret_cast<const int*>(pixels);
+  const __m256i alphas = _mm256_set1_epi32(static_cast<int>(kAlpha));
   for (int n = 0; n < count; n += kLanes) {
     Lanes k = lanes.offset + lanes.column;
     int* to = reinterpret_cast<int*>(out + n);
+    // The texels this group's place reads kRowsAhead rows down (an address that may lie
+    // outside the picture: asking for it reads nothing and never faults).
+    _mm_prefetch(
+        reinterpret_cast<const char*>(reinterpret_cast<std::intptr_t>(from + k[0]) + ahead),
+        _MM_HINT_T0);
     if (count - n >= kLanes) {
       const __m256i s = texelsAt(from, k, orAlpha);
+      if constexpr (kMix == Mix::TintOver) {
+        if (_mm256_testz_si256(s, alphas)) {
+          lanes.step(steps, dens, pitches);
+          continue;
+        }
+        if (kWhite && _mm256_testc_si256(s, alphas)) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), s);
+          lanes.step(steps, dens, pitches);
+          continue;
+        }
+      }
       const __m256i d =
           kMix == Mix::TintOver ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to)) : s;
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), mixed8<kMix, kWhite>(d, s, tint16));
@@ -643,7 +671,7 @@ WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __res
 // The row painter for `mix` under `tint` when the processor has AVX2 and it does that mix,
 // else null (the rows are left to the lanes and mixRun).
 using WideRow = void (*)(u32*, int, const u32*, u32, const LaneSteps&, i32, i32, i32, i32, i32, i32,
-                         u32);
+                         u32, std::intptr_t);
 WideRow wideRowFor(Mix mix, u32 tint) {
   if (!useAvx2) return nullptr;
   switch (mix) {
@@ -659,7 +687,7 @@ WideRow wideRowFor(Mix mix, u32 tint) {
 }
 #else
 using WideRow = void (*)(u32*, int, const u32*, u32, const LaneSteps&, i32, i32, i32, i32, i32, i32,
-                         u32);
+                         u32, std::intptr_t);
 WideRow wideRowFor(Mix, u32) {
   return nullptr;
 }
@@ -1127,10 +1155,18 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   // A picture of one tint read through the lanes goes to the row painter for AVX2, if any.
   LaneSteps wideSteps;
   const WideRow wideRow = rows.lanesFit && small && uniform ? wideRowFor(mix, c[0]) : nullptr;
-  if (wideRow)
+  // Bytes from a texel to the one kRowsAhead rows down, for reading ahead.
+  std::intptr_t ahead = 0;
+  if (wideRow) {
     wideSteps = LaneSteps(static_cast<i32>(at[0].dq), static_cast<i32>(at[0].dr),
                           static_cast<i32>(at[1].dq * picture->pitch), static_cast<i32>(at[1].dr),
                           static_cast<i32>(area), picture->pitch);
+    const double down =
+        (static_cast<double>(at[1].downQ) + static_cast<double>(at[1].downR) / area) *
+            picture->pitch +
+        static_cast<double>(at[0].downQ) + static_cast<double>(at[0].downR) / area;
+    ahead = 4 * static_cast<std::intptr_t>(kRowsAhead * down);
+  }
   bool placed = false;  // whether `at` holds this row's values at column `column`
   i64 column = 0;
   const i64 columns = box.x1 - box.x0;
@@ -1164,7 +1200,7 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
       if (wideRow)
         wideRow(out, count, picture->pixels, rows.opaque, wideSteps, static_cast<i32>(area),
                 picture->pitch, static_cast<i32>(at[0].q), static_cast<i32>(at[0].r),
-                static_cast<i32>(at[1].q * picture->pitch), static_cast<i32>(at[1].r), c[0]);
+                static_cast<i32>(at[1].q * picture->pitch), static_cast<i32>(at[1].r), c[0], ahead);
       else if (small)
         rows.span<std::int32_t>(out, count, at);
       else
