@@ -381,9 +381,9 @@ Uint32 whitePatchTexel(int x, int y) {
   return x >= 1016 && y >= 1016 ? 0xFFFFFFFFu : noise(x, y);
 }
 
-// Bubbles as the sea releases them, on a screen 720 pixels high (the scene's 768 scaled by
-// 0.9375): 18 circles of radius 6 to 20, each a fan of 16 triangles filled white at 0.4 and a
-// ring a pixel wide of 32 thin ones at 0.7, every corner at the page's white patch; painted as
+// Bubbles as the sea releases them (at 1280x720 the scene is drawn at its own size): 18
+// circles of radius 6 to 20, each a fan of 16 triangles filled white at 0.4 and a ring a pixel
+// wide of 32 thin ones at 0.7, every corner at the page's white patch; painted as
 // the damage painter paints a frame where each has risen two pixels and drifted a little: in
 // the rectangles it repaints (the 16-pixel cells the bubbles cross, old places and new), every
 // triangle whose box meets a rectangle clipped to it. Most calls paint a few rows of a few
@@ -391,7 +391,7 @@ Uint32 whitePatchTexel(int x, int y) {
 void BM_Bubbles(benchmark::State& state) {
   Sea s(1024, 1024, true, whitePatchTexel);
   constexpr int kBubbles = 18, kSegments = 16;
-  constexpr float kPi = 3.14159265f, kWhite = 1020.5f / 1024, kScale = 720.0f / 768;
+  constexpr float kPi = 3.14159265f, kWhite = 1020.5f / 1024;
   auto bubbles = [&](engine::DrawList& list, float rise) {
     auto ring = [&](float cx, float cy, float r0, float r1, std::uint8_t alpha, bool fill) {
       const int base = static_cast<int>(list.vertices.size());
@@ -418,8 +418,8 @@ void BM_Bubbles(benchmark::State& state) {
       const float radius = static_cast<float>(6 + (k * 7) % 15);
       const float cx = 40.0f + 67.3f * k + 0.37f * rise * (k % 3 - 1);
       const float cy = 690.0f - 37.9f * k - rise;
-      ring(cx, cy, 0, radius * kScale, 102, true);
-      ring(cx, cy, (radius - 0.5f) * kScale, (radius + 0.5f) * kScale, 179, false);
+      ring(cx, cy, 0, radius, 102, true);
+      ring(cx, cy, radius - 0.5f, radius + 0.5f, 179, false);
     }
     list.batches.push_back({s.texture, 0, static_cast<int>(list.indices.size()), true});
   };

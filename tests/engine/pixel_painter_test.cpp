@@ -420,6 +420,29 @@ std::vector<Case> cases() {
                          {81.8f, 6.2f, opaqueU, top, rim},
                          {80.3f, 7.9f, opaqueU, top, rim}}),
                 true}})},
+      // Edges whose slopes (a third, five thirds: odd over odd) pass through pixel centres on
+      // some rows and not others, met from the left and from the right: the top-left rule
+      // decides those pixels, and each row's end is stepped from the row above onto them.
+      {"edges through pixel centres on some rows",
+       [=](DrawList& l, SDL_Texture* t) {
+         add(l,
+             corners({{40, 20, opaqueU, top, glass},
+                      {44, 32, opaqueU, top, glass},
+                      {36, 32, opaqueU, top, glass}}),
+             t, true);
+         add(l,
+             corners({{60, 3, opaqueU, top, glass},
+                      {55, 18, opaqueU, top, glass},
+                      {70, 27, opaqueU, top, glass}}),
+             t, true);
+         add(l, corners({{100, 60, 0, 0, half}, {95, 75, 0, 0, half}, {110, 84, 0, 0, half}}),
+             nullptr, true);
+         add(l, corners({{130, 90, 0, 0, half}, {134, 102, 0, 0, half}, {126, 102, 0, 0, half}}),
+             nullptr, true);
+       }},
+      {"a translucent plain colour copied, not blended",
+       plain({{fan(40.5f, 80.5f, 14.2f, 16, 0x80336699u, 0, 0), false},
+              {ring(110.3f, 30.8f, 9.5f, 10.5f, 16, 0x40C08040u, 0, 0), false}})},
       {"one texel opaque under an opaque tint, blended, and clear plain colour",
        [=](DrawList& l, SDL_Texture* t) {
          add(l, fan(47.5f, 64.5f, 9.4f, 16, 0xFFC08040u, opaqueU, top), t, true);

@@ -979,10 +979,10 @@ struct EdgeColumn {
 // Hands `row(y, first column, count)` each row's pixels inside, from the edges alone. The
 // steps of the three edges along a row sum to nothing, so a triangle has two edges met from
 // the left (where the function grows) and one from the right, or one and two, or one of each
-// and a flat one that lets a row in or not: each a loop of its own, its edges in registers.
+// and a flat one: each a loop of its own, its edges in registers. A flat edge lets in every
+// row of the box: it lies on a whole row's boundary, half a pixel from any pixel's centre.
 template <int kFirsts, int kLasts, typename Row>
-void eachRowOf(const PixelBox& box, const EdgeColumn* first, const EdgeColumn* last, i64 flat,
-               i64 flatStep, Row&& row) {
+void eachRowOf(const PixelBox& box, const EdgeColumn* first, const EdgeColumn* last, Row&& row) {
   EdgeColumn f0 = first[0], f1 = first[kFirsts - 1], l0 = last[0], l1 = last[kLasts - 1];
   const i64 columns = box.x1 - box.x0;
   for (int y = box.y0; y < box.y1; ++y) {
@@ -997,10 +997,6 @@ void eachRowOf(const PixelBox& box, const EdgeColumn* first, const EdgeColumn* l
       hi = std::min(hi, l1.q + 1);
       l1.down();
     }
-    if constexpr (kFirsts == 1 && kLasts == 1) {
-      if (flat < 0) hi = lo;
-      flat += flatStep;
-    }
     if (lo < hi) row(y, static_cast<int>(lo), static_cast<int>(hi - lo));
   }
 }
@@ -1008,24 +1004,19 @@ template <typename Row>
 void eachRow(const TriangleEdges& e, Row&& row) {
   EdgeColumn first[2], last[2];
   int firsts = 0, lasts = 0;
-  i64 flat = 0, flatStep = 0;
   for (int k = 0; k < 3; ++k) {
     const i64 a = e.rowStart[k] + e.bias[k];
-    if (e.stepX[k] > 0) {
+    if (e.stepX[k] > 0)
       first[firsts++] = EdgeColumn(-a + e.stepX[k] - 1, -e.stepY[k], e.stepX[k]);
-    } else if (e.stepX[k] < 0) {
+    else if (e.stepX[k] < 0)
       last[lasts++] = EdgeColumn(a, e.stepY[k], -e.stepX[k]);
-    } else {
-      flat = a;
-      flatStep = e.stepY[k];
-    }
   }
   if (firsts == 2)
-    eachRowOf<2, 1>(e.box, first, last, flat, flatStep, row);
+    eachRowOf<2, 1>(e.box, first, last, row);
   else if (lasts == 2)
-    eachRowOf<1, 2>(e.box, first, last, flat, flatStep, row);
+    eachRowOf<1, 2>(e.box, first, last, row);
   else
-    eachRowOf<1, 1>(e.box, first, last, flat, flatStep, row);
+    eachRowOf<1, 1>(e.box, first, last, row);
 }
 
 // A triangle of one colour: only each row's ends are found, no texel or tint stepped.
