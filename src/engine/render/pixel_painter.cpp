@@ -97,6 +97,7 @@ inline u32 over(u32 d, u32 s) {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define WOMBALOO_AVX2 __attribute__((target("avx2")))
 #define WOMBALOO_WITHIN_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#define WOMBALOO_WITHIN_AVX2_LAMBDA __attribute__((target("avx2"), always_inline))
 
 const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 bool useAvx2 = kHasAvx2;
@@ -574,8 +575,9 @@ constexpr int kRowsAhead = 8;
 
 // On a processor with AVX2 a row of a turned picture is painted eight pixels at a time, with
 // no buffer between reading and mixing: the eight texels read into a register, mixed with
-// the frame's eight pixels with SDL's arithmetic on sixteen 16-bit lanes, written back, the
-// row's last few read, mixed and written under a mask. The arithmetic is exact for clear and
+// the frame's eight pixels with SDL's arithmetic on sixteen 16-bit lanes, written back; a
+// row's last few as its last eight (a masked write costs several plain ones), a row shorter
+// than eight under a mask. The arithmetic is exact for clear and
 // opaque texels too; only a whole group of eight clear ones, or of opaque ones under a white
 // tint, is told apart (one test of the eight at once): pixel by pixel, along a blade's edges
 // where clear, soft and opaque texels alternate, sorting costs more in guesses the processor
@@ -631,41 +633,69 @@ WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __res
       _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), _mm256_setzero_si256());
   const int* from = reinterpret_cast<const int*>(pixels);
   const __m256i alphas = _mm256_set1_epi32(static_cast<int>(kAlpha));
-  for (int n = 0; n < count; n += kLanes) {
-    Lanes k = lanes.offset + lanes.column;
+  // Eight texels mixed and laid over the frame's eight pixels `d` at `to`.
+  auto lay = [&](int* to, __m256i s, __m256i d) WOMBALOO_WITHIN_AVX2_LAMBDA {
+    if constexpr (kMix == Mix::TintOver) {
+      if (_mm256_testz_si256(s, alphas)) return;
+      if (kWhite && _mm256_testc_si256(s, alphas)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), s);
+        return;
+      }
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), mixed8<kMix, kWhite>(d, s, tint16));
+  };
+  // A row of eight pixels or more ends with the last eight, mixed with the frame as it was
+  // (read first): the pixels the last whole group painted are painted again the same.
+  const bool endsWithEight = count > kLanes && count % kLanes != 0;
+  int* const last = reinterpret_cast<int*>(out + count - kLanes);
+  const __m256i lastFrame = kMix == Mix::TintOver && endsWithEight
+                                ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last))
+                                : __m256i{};
+  Lanes before = lanes.column, beforeOffset = lanes.offset;  // the last whole group's
+  int n = 0;
+  for (; n + kLanes <= count; n += kLanes) {
+    const Lanes k = lanes.offset + lanes.column;
     int* to = reinterpret_cast<int*>(out + n);
     // The texels this group's place reads kRowsAhead rows down (an address that may lie
     // outside the picture: asking for it reads nothing and never faults).
     _mm_prefetch(
         reinterpret_cast<const char*>(reinterpret_cast<std::intptr_t>(from + k[0]) + ahead),
         _MM_HINT_T0);
-    if (count - n >= kLanes) {
-      const __m256i s = texelsAt(from, k, orAlpha);
-      if constexpr (kMix == Mix::TintOver) {
-        if (_mm256_testz_si256(s, alphas)) {
-          lanes.step(steps, dens, pitches);
-          continue;
-        }
-        if (kWhite && _mm256_testc_si256(s, alphas)) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), s);
-          lanes.step(steps, dens, pitches);
-          continue;
-        }
-      }
-      const __m256i d =
-          kMix == Mix::TintOver ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to)) : s;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), mixed8<kMix, kWhite>(d, s, tint16));
-    } else {
-      // Lanes past the row read the first lane's texel and write nothing.
-      const Lanes past = (count - n - Lanes{}) <= Lanes{0, 1, 2, 3, 4, 5, 6, 7};
-      k = (k & ~past) | (k[0] & past);
-      const __m256i mask = reinterpret_cast<__m256i>(~past);
-      const __m256i s = texelsAt(from, k, orAlpha);
-      const __m256i d = kMix == Mix::TintOver ? _mm256_maskload_epi32(to, mask) : s;
-      _mm256_maskstore_epi32(to, mask, mixed8<kMix, kWhite>(d, s, tint16));
-    }
+    const __m256i s = texelsAt(from, k, orAlpha);
+    lay(to, s,
+        kMix == Mix::TintOver ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to)) : s);
+    before = lanes.column;
+    beforeOffset = lanes.offset;
     lanes.step(steps, dens, pitches);
   }
+  if (n == count) return;
+  if (endsWithEight) {
+    // The last eight pixels' places: the last whole group's last lanes, then the rest's.
+    const int rest = count - n;
+    const Lanes turn = (Lanes{0, 1, 2, 3, 4, 5, 6, 7} + rest) & 7;
+    const Lanes fromRest = Lanes{0, 1, 2, 3, 4, 5, 6, 7} >= kLanes - rest;
+    auto rotated = [&](const Lanes& whole, const Lanes& restOf) WOMBALOO_WITHIN_AVX2_LAMBDA {
+      const __m256i t = reinterpret_cast<__m256i>(turn);
+      return reinterpret_cast<Lanes>(
+          _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(whole), t),
+                             _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(restOf), t),
+                             reinterpret_cast<__m256i>(fromRest)));
+    };
+    const Lanes k = rotated(beforeOffset, lanes.offset) + rotated(before, lanes.column);
+    const __m256i s = texelsAt(from, k, orAlpha);
+    lay(last, s, kMix == Mix::TintOver ? lastFrame : s);
+    return;
+  }
+  // A row shorter than eight pixels: lanes past the row read the first lane's texel and write
+  // nothing.
+  int* to = reinterpret_cast<int*>(out + n);
+  Lanes k = lanes.offset + lanes.column;
+  const Lanes past = (count - n - Lanes{}) <= Lanes{0, 1, 2, 3, 4, 5, 6, 7};
+  k = (k & ~past) | (k[0] & past);
+  const __m256i mask = reinterpret_cast<__m256i>(~past);
+  const __m256i s = texelsAt(from, k, orAlpha);
+  const __m256i d = kMix == Mix::TintOver ? _mm256_maskload_epi32(to, mask) : s;
+  _mm256_maskstore_epi32(to, mask, mixed8<kMix, kWhite>(d, s, tint16));
 }
 
 // The row painter for `mix` under `tint` when the processor has AVX2 and it does that mix,
