@@ -346,16 +346,15 @@ void BM_TurnedWeed(benchmark::State& state) {
 BENCHMARK(BM_TurnedWeed)->Unit(benchmark::kMicrosecond);
 
 // Weed as the sea sways it: four figures of 13 parts each (40 to 56 by 170 to 230 texels of a
-// 637x236 atlas), each a rectangle turned by a few degrees and scaled 0.8 to 1.3, two of them
-// mirrored, as two lone triangles, blended untinted.
-void BM_SwayingWeed(benchmark::State& state) {
-  Sea s(637, 236, true, weedTexel);
+// 637x236 atlas), each a rectangle turned by a few degrees (and `sway` radians more) and
+// scaled 0.8 to 1.3, two of them mirrored, as two lone triangles, blended untinted.
+void swayingWeed(engine::DrawList& list, SDL_Texture* texture, float sway) {
   constexpr int kFigures = 4, kParts = 13;
   const float roots[kFigures][2] = {{117, 690}, {217, 650}, {560, 715}, {700, 700}};
   const float scales[kFigures] = {-0.8f, 1.0f, 1.1f, -1.3f};
   for (int f = 0; f < kFigures; ++f)
     for (int k = 0; k < kParts; ++k) {
-      const float angle = 0.07f * std::sin(f * 1.9f + k * 2.3f), scale = scales[f];
+      const float angle = 0.07f * std::sin(f * 1.9f + k * 2.3f) + sway, scale = scales[f];
       const float tw = 40.0f + (k * 5) % 17, th = 170.0f + (k * 23) % 61;
       const float w = tw * scale, h = th * std::abs(scale), c = std::cos(angle),
                   sn = std::sin(angle);
@@ -364,17 +363,68 @@ void BM_SwayingWeed(benchmark::State& state) {
       const float v0 = 0, v1 = th / 236.0f;
       const float along[4][2] = {{-w / 2, -h}, {w / 2, -h}, {w / 2, 0}, {-w / 2, 0}};
       const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-      const int base = static_cast<int>(s.list.vertices.size());
+      const int base = static_cast<int>(list.vertices.size());
       for (int i = 0; i < 4; ++i)
-        s.list.vertices.push_back({rootX + along[i][0] * c - along[i][1] * sn,
-                                   rootY + along[i][0] * sn + along[i][1] * c, 255, 255, 255, 255,
-                                   uv[i][0], uv[i][1]});
-      s.list.indices.insert(s.list.indices.end(),
-                            {base, base + 1, base + 2, base + 2, base + 3, base});
+        list.vertices.push_back({rootX + along[i][0] * c - along[i][1] * sn,
+                                 rootY + along[i][0] * sn + along[i][1] * c, 255, 255, 255, 255,
+                                 uv[i][0], uv[i][1]});
+      list.indices.insert(list.indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
     }
+  list.batches.push_back({texture, 0, static_cast<int>(list.indices.size()), true});
+}
+
+// Painted whole in the sea's boxes above.
+void BM_SwayingWeed(benchmark::State& state) {
+  Sea s(637, 236, true, weedTexel);
+  swayingWeed(s.list, s.texture, 0);
+  s.list.batches.clear();
   s.run(state);
 }
 BENCHMARK(BM_SwayingWeed)->Unit(benchmark::kMicrosecond);
+
+// Painted as the damage painter paints a frame where the weed swayed a little (a thousandth
+// of a radian more, the tips moving a pixel or so): in the rectangles it repaints (the 16-pixel
+// cells the blades cross, old places and new), every triangle whose box meets a rectangle
+// clipped to it, a rectangle's triangles listed first. Each triangle is painted in several
+// rectangles, a few rows in each.
+void BM_SwayingWeedDamaged(benchmark::State& state) {
+  Sea s(637, 236, true, weedTexel);
+  engine::DrawList before = s.list;
+  swayingWeed(before, s.texture, 0);
+  swayingWeed(s.list, s.texture, 0.004f);
+  engine::DamagePainter damage;
+  damage.findRepaint(before);
+  const std::vector<engine::PixelBox> boxes = damage.findRepaint(s.list);
+  engine::splitIntoPieces(s.list, s.pieces, false);
+  const engine::PixelFrame frame{static_cast<std::uint32_t*>(s.surface->pixels), kWidth, kHeight,
+                                 s.surface->pitch / 4};
+  std::vector<std::pair<engine::PixelBox, const engine::Piece*>> calls;
+  for (const engine::PixelBox& box : boxes)
+    for (const auto& p : s.pieces)
+      if (p.box.intersects(box)) calls.emplace_back(box, &p);
+  auto paint = [&](const engine::PixelPicture& from, bool blend) {
+    for (const auto& [box, p] : calls)
+      engine::paintPiece(frame, box, s.list, s.list.indices.data() + p->firstIndex, p->triangles,
+                         &from, blend);
+  };
+  // The pixels a frame paints: the weed copied opaque, without blending, into a clear frame.
+  SDL_FillRect(s.surface, nullptr, 0);
+  engine::PixelPicture opaque = s.picture;
+  opaque.alpha = false;
+  paint(opaque, false);
+  double pixels = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels += (frame.pixels[y * frame.pitch + x] >> 24) != 0;
+  SDL_FillRect(s.surface, nullptr, 0xFF204060u);
+  for (auto _ : state) paint(s.picture, true);
+  perPixel(state, pixels);
+  const double count = static_cast<double>(calls.size());
+  state.counters["us_per_call"] = benchmark::Counter(
+      count * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["calls"] = count;
+  state.counters["boxes"] = static_cast<double>(boxes.size());
+}
+BENCHMARK(BM_SwayingWeedDamaged)->Unit(benchmark::kMicrosecond);
 
 // A white patch in the corner of a 1024x1024 page, clear elsewhere, as shapes are drawn from.
 Uint32 whitePatchTexel(int x, int y) {

@@ -622,10 +622,10 @@ WOMBALOO_WITHIN_AVX2 __m256i texelsAt(const int* from, Lanes k, __m256i orAlpha)
 // alpha times the tint's is 0); under a white tint a group of eight opaque ones is the texels
 // themselves (div255(s * 255) = s, nothing of the frame left): neither needs the arithmetic.
 template <Mix kMix, bool kWhite = false>
-WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __restrict pixels,
-                                u32 opaque, const LaneSteps& steps, i32 den, i32 pitch, i32 column,
-                                i32 columnRest, i32 offset, i32 rowRest, u32 tint,
-                                std::intptr_t ahead) {
+WOMBALOO_WITHIN_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __restrict pixels,
+                                       u32 opaque, const LaneSteps& steps, i32 den, i32 pitch,
+                                       i32 column, i32 columnRest, i32 offset, i32 rowRest,
+                                       u32 tint, std::intptr_t ahead) {
   const Lanes dens = den - Lanes{}, pitches = pitch - Lanes{};
   LanePlaces lanes(steps, den, column, columnRest, offset, rowRest, dens, pitches);
   const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(opaque));
@@ -698,29 +698,6 @@ WOMBALOO_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __res
   _mm256_maskstore_epi32(to, mask, mixed8<kMix, kWhite>(d, s, tint16));
 }
 
-// The row painter for `mix` under `tint` when the processor has AVX2 and it does that mix,
-// else null (the rows are left to the lanes and mixRun).
-using WideRow = void (*)(u32*, int, const u32*, u32, const LaneSteps&, i32, i32, i32, i32, i32, i32,
-                         u32, std::intptr_t);
-WideRow wideRowFor(Mix mix, u32 tint) {
-  if (!useAvx2) return nullptr;
-  switch (mix) {
-    case Mix::Copy:
-      return paintRowWide<Mix::Copy>;
-    case Mix::Tint:
-      return paintRowWide<Mix::Tint>;
-    case Mix::TintOver:
-      return tint == kWhite ? paintRowWide<Mix::TintOver, true> : paintRowWide<Mix::TintOver>;
-    default:
-      return nullptr;
-  }
-}
-#else
-using WideRow = void (*)(u32*, int, const u32*, u32, const LaneSteps&, i32, i32, i32, i32, i32, i32,
-                         u32, std::intptr_t);
-WideRow wideRowFor(Mix, u32) {
-  return nullptr;
-}
 #endif
 
 // Interpolated numerators: the sum of w_k * value_k, over the area.
@@ -1074,6 +1051,77 @@ void paintOneColour(const PixelFrame& frame, const PixelBox& clip, const Vertex*
   }
 }
 
+// The rows of a triangle of one tint read through the lanes, painted by paintRowWide: its
+// edges stepped down (eachRow), the texel's column and row (`u`, `v`, unset) stepped down from
+// the row above and along the row by the column its first pixel moved, if it moved one or none
+// (a turned picture's edges are steep); placed afresh, with two divisions, only after a row
+// left out or a longer move. Built whole for AVX2 (`flatten`: the rows' loop and the row
+// painter in one function, with no call a row).
+using WideRows = void (*)(const PixelFrame&, const TriangleEdges&, const PixelPicture&, u32, u32,
+                          const i64* const*, Walker, Walker, const LaneSteps&, std::intptr_t);
+#if defined(WOMBALOO_AVX2)
+template <Mix kMix, bool kWhite>
+WOMBALOO_AVX2 void paintRowsWide(const PixelFrame& frame, const TriangleEdges& e,
+                                 const PixelPicture& picture, u32 opaque, u32 tint,
+                                 const i64* const* values, Walker u, Walker v,
+                                 const LaneSteps& steps, std::intptr_t ahead) {
+  const i64 den = e.area;
+  // Exact for a move of -1, 0 or 1: the remainder lies within (-den, 2 den) before it is
+  // brought back.
+  auto along = [den](Walker& w, i64 d) {
+    w.q += d * w.dq;
+    w.r += d * w.dr;
+    const i64 carried = w.r >= den ? 1 : 0, borrowed = w.r < 0 ? 1 : 0;
+    w.r += (borrowed - carried) * den;
+    w.q += carried - borrowed;
+  };
+  int lastY = e.box.y0 - 2, column = 0;
+  eachRow(e, [&](int y, int lo, int count) WOMBALOO_AVX2 {
+    const int moved = lo - column;
+    if (y == lastY + 1 && moved >= -1 && moved <= 1) {
+      u.down();
+      v.down();
+      along(u, moved);
+      along(v, moved);
+    } else {
+      const i64 down = y - e.box.y0;
+      const i64 w[3] = {e.rowStart[0] + down * e.stepY[0] + lo * e.stepX[0],
+                        e.rowStart[1] + down * e.stepY[1] + lo * e.stepX[1],
+                        e.rowStart[2] + down * e.stepY[2] + lo * e.stepX[2]};
+      u.at(numerator(w, values[0]));
+      v.at(numerator(w, values[1]));
+    }
+    lastY = y;
+    column = lo;
+    paintRowWide<kMix, kWhite>(frameRow(frame, y) + e.box.x0 + lo, count, picture.pixels, opaque,
+                               steps, static_cast<i32>(den), picture.pitch, static_cast<i32>(u.q),
+                               static_cast<i32>(u.r), static_cast<i32>(v.q * picture.pitch),
+                               static_cast<i32>(v.r), tint, ahead);
+  });
+}
+
+// The rows' painter for `mix` under `tint` when the processor has AVX2 and it does that mix,
+// else null (the rows are left to the lanes and mixRun).
+WideRows wideRowsFor(Mix mix, u32 tint) {
+  if (!useAvx2) return nullptr;
+  switch (mix) {
+    case Mix::Copy:
+      return paintRowsWide<Mix::Copy, false>;
+    case Mix::Tint:
+      return paintRowsWide<Mix::Tint, false>;
+    case Mix::TintOver:
+      return tint == kWhite ? paintRowsWide<Mix::TintOver, true>
+                            : paintRowsWide<Mix::TintOver, false>;
+    default:
+      return nullptr;
+  }
+}
+#else
+WideRows wideRowsFor(Mix, u32) {
+  return nullptr;
+}
+#endif
+
 // As SDL_SW_BlitTriangle (and SDL_SW_FillTriangle for plain colour): corners cut to whole
 // pixels in fixed point with one fractional bit, pixel centres tested with edge functions
 // stepped along each row, texels and colours interpolated by integer division (here stepped,
@@ -1142,6 +1190,32 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
       }
     }
   }
+  // The texel's column and row, then the tint's channels, at the row's first pixel inside.
+  Walker at[6];
+  const i64* values[6] = {sx, sy, colors[0], colors[1], colors[2], colors[3]};
+  const int first = picture && !oneTexel ? 0 : 2, last = uniform ? 2 : 6;
+  for (int i = first; i < last; ++i)
+    at[i] = Walker(numerator(stepX, values[i]), numerator(stepY, values[i]), area);
+  rows.lanesFit = picture && !oneTexel && rows.inside && lanesFit(area, *picture, at[0], at[1]);
+  // 32-bit steppers hold any remainder below the area, and a step of one below it again.
+  const bool small = area < (i64{1} << 30);
+  // A picture of one tint read through the lanes goes to the row painter for AVX2, if any.
+  LaneSteps wideSteps;
+  const WideRows wideRows = rows.lanesFit && small && uniform ? wideRowsFor(mix, c[0]) : nullptr;
+  // Bytes from a texel to the one kRowsAhead rows down, for reading ahead.
+  std::intptr_t ahead = 0;
+  if (wideRows) {
+    wideSteps = LaneSteps(static_cast<i32>(at[0].dq), static_cast<i32>(at[0].dr),
+                          static_cast<i32>(at[1].dq * picture->pitch), static_cast<i32>(at[1].dr),
+                          static_cast<i32>(area), picture->pitch);
+    const double down =
+        (static_cast<double>(at[1].downQ) + static_cast<double>(at[1].downR) / area) *
+            picture->pitch +
+        static_cast<double>(at[0].downQ) + static_cast<double>(at[0].downR) / area;
+    ahead = 4 * static_cast<std::intptr_t>(kRowsAhead * down);
+    wideRows(frame, e, *picture, rows.opaque, c[0], values, at[0], at[1], wideSteps, ahead);
+    return;
+  }
   // Each row's first and last pixels inside, from each edge: the first column where it is
   // met (an edge whose function grows along the row) or the last (one whose function falls),
   // stepped down the rows as exact quotients.
@@ -1164,37 +1238,12 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
       flat[k] = a;
     }
   }
-  // The texel's column and row, then the tint's channels, at the row's first pixel inside.
-  Walker at[6];
-  const i64* values[6] = {sx, sy, colors[0], colors[1], colors[2], colors[3]};
-  const int first = picture && !oneTexel ? 0 : 2, last = uniform ? 2 : 6;
-  for (int i = first; i < last; ++i)
-    at[i] = Walker(numerator(stepX, values[i]), numerator(stepY, values[i]), area);
-  rows.lanesFit = picture && !oneTexel && rows.inside && lanesFit(area, *picture, at[0], at[1]);
-  // 32-bit steppers hold any remainder below the area, and a step of one below it again.
-  const bool small = area < (i64{1} << 30);
-  // A picture of one tint read through the lanes goes to the row painter for AVX2, if any.
-  LaneSteps wideSteps;
-  const WideRow wideRow = rows.lanesFit && small && uniform ? wideRowFor(mix, c[0]) : nullptr;
-  // Bytes from a texel to the one kRowsAhead rows down, for reading ahead.
-  std::intptr_t ahead = 0;
-  if (wideRow) {
-    wideSteps = LaneSteps(static_cast<i32>(at[0].dq), static_cast<i32>(at[0].dr),
-                          static_cast<i32>(at[1].dq * picture->pitch), static_cast<i32>(at[1].dr),
-                          static_cast<i32>(area), picture->pitch);
-    const double down =
-        (static_cast<double>(at[1].downQ) + static_cast<double>(at[1].downR) / area) *
-            picture->pitch +
-        static_cast<double>(at[0].downQ) + static_cast<double>(at[0].downR) / area;
-    ahead = 4 * static_cast<std::intptr_t>(kRowsAhead * down);
-  }
   bool placed = false;  // whether `at` holds this row's values at column `column`
   i64 column = 0;
   const i64 columns = box.x1 - box.x0;
   // How far a row's first pixel may move from the last row's to be stepped there, a column at
-  // a time; further, it is placed afresh. With one tint read by the row painter for AVX2 the
-  // two divisions cost less than steps whose count the processor cannot guess.
-  const i64 reach = wideRow ? 0 : 8;
+  // a time; further, it is placed afresh.
+  const i64 reach = 8;
   for (int y = box.y0; y < box.y1; ++y) {
     i64 lo = 0, hi = columns;
     for (int k = 0; k < 3; ++k) {
@@ -1218,11 +1267,7 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
       placed = true;
       u32* out = frameRow(frame, y) + box.x0 + lo;
       const int count = static_cast<int>(hi - lo);
-      if (wideRow)
-        wideRow(out, count, picture->pixels, rows.opaque, wideSteps, static_cast<i32>(area),
-                picture->pitch, static_cast<i32>(at[0].q), static_cast<i32>(at[0].r),
-                static_cast<i32>(at[1].q * picture->pitch), static_cast<i32>(at[1].r), c[0], ahead);
-      else if (small)
+      if (small)
         rows.span<std::int32_t>(out, count, at);
       else
         rows.span<i64>(out, count, at);
