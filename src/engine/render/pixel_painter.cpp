@@ -138,10 +138,10 @@ bool useSse2 = true;
 #endif
 
 #if defined(WOMBALOO_AVX2)
-// x / 255 on each 16-bit lane, as div255.
+// x / 255 on each 16-bit lane, as div255: (x * 0x8081) >> 23 is x / 255 for every 16-bit x,
+// one multiply where div255 takes four steps.
 WOMBALOO_WITHIN_AVX2 __m256i div255x16(__m256i x) {
-  const __m256i one = _mm256_set1_epi16(1);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 #endif
 
