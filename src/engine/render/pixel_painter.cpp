@@ -612,9 +612,11 @@ WOMBALOO_WITHIN_AVX2 __m256i mixed8(__m256i d, __m256i s, __m256i tint16) {
 }
 
 // Eight texels read one by one (faster here than a gather instruction).
+// The places lie in the picture, so are not negative: read as unsigned, each is used as it is
+// taken from the register, with no widening of its sign.
 WOMBALOO_WITHIN_AVX2 __m256i texelsAt(const int* from, Lanes k, __m256i orAlpha) {
-  return _mm256_or_si256(_mm256_setr_epi32(from[k[0]], from[k[1]], from[k[2]], from[k[3]],
-                                           from[k[4]], from[k[5]], from[k[6]], from[k[7]]),
+  auto at = [&](int lane) { return from[static_cast<u32>(k[lane])]; };
+  return _mm256_or_si256(_mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)),
                          orAlpha);
 }
 
