@@ -211,6 +211,42 @@ struct Sea : Scene {
     list.batches.push_back({texture, 0, static_cast<int>(list.indices.size()), blend});
     engine::splitIntoPieces(list, pieces, false);
   }
+  // Measures painting `list` as the damage painter paints it after `before`: in the rectangles
+  // it repaints, every piece whose box meets a rectangle clipped to it, each rectangle's pieces
+  // listed first. The pixels counted are those the frame paints (the pieces copied opaque,
+  // without blending, into a clear frame).
+  void runInDamagedBoxes(benchmark::State& state, const engine::DrawList& before) {
+    engine::DamagePainter damage;
+    damage.findRepaint(before);
+    const std::vector<engine::PixelBox> boxes = damage.findRepaint(list);
+    engine::splitIntoPieces(list, pieces, false);
+    const engine::PixelFrame frame{static_cast<std::uint32_t*>(surface->pixels), kWidth, kHeight,
+                                   surface->pitch / 4};
+    std::vector<std::pair<engine::PixelBox, const engine::Piece*>> calls;
+    for (const engine::PixelBox& box : boxes)
+      for (const auto& p : pieces)
+        if (p.box.intersects(box)) calls.emplace_back(box, &p);
+    auto paint = [&](const engine::PixelPicture& from, bool blend) {
+      for (const auto& [box, p] : calls)
+        engine::paintPiece(frame, box, list, list.indices.data() + p->firstIndex, p->triangles,
+                           &from, blend);
+    };
+    SDL_FillRect(surface, nullptr, 0);
+    engine::PixelPicture opaque = picture;
+    opaque.alpha = false;
+    paint(opaque, false);
+    double pixels = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels += (frame.pixels[y * frame.pitch + x] >> 24) != 0;
+    SDL_FillRect(surface, nullptr, 0xFF204060u);
+    for (auto _ : state) paint(picture, true);
+    perPixel(state, pixels);
+    const double count = static_cast<double>(calls.size());
+    state.counters["us_per_call"] = benchmark::Counter(
+        count * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["calls"] = count;
+    state.counters["boxes"] = static_cast<double>(boxes.size());
+  }
   void paintInBoxes(const engine::PixelPicture& from) {
     const engine::PixelFrame frame{static_cast<std::uint32_t*>(surface->pixels), kWidth, kHeight,
                                    surface->pitch / 4};
@@ -392,37 +428,7 @@ void BM_SwayingWeedDamaged(benchmark::State& state) {
   engine::DrawList before = s.list;
   swayingWeed(before, s.texture, 0);
   swayingWeed(s.list, s.texture, 0.004f);
-  engine::DamagePainter damage;
-  damage.findRepaint(before);
-  const std::vector<engine::PixelBox> boxes = damage.findRepaint(s.list);
-  engine::splitIntoPieces(s.list, s.pieces, false);
-  const engine::PixelFrame frame{static_cast<std::uint32_t*>(s.surface->pixels), kWidth, kHeight,
-                                 s.surface->pitch / 4};
-  std::vector<std::pair<engine::PixelBox, const engine::Piece*>> calls;
-  for (const engine::PixelBox& box : boxes)
-    for (const auto& p : s.pieces)
-      if (p.box.intersects(box)) calls.emplace_back(box, &p);
-  auto paint = [&](const engine::PixelPicture& from, bool blend) {
-    for (const auto& [box, p] : calls)
-      engine::paintPiece(frame, box, s.list, s.list.indices.data() + p->firstIndex, p->triangles,
-                         &from, blend);
-  };
-  // The pixels a frame paints: the weed copied opaque, without blending, into a clear frame.
-  SDL_FillRect(s.surface, nullptr, 0);
-  engine::PixelPicture opaque = s.picture;
-  opaque.alpha = false;
-  paint(opaque, false);
-  double pixels = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) pixels += (frame.pixels[y * frame.pitch + x] >> 24) != 0;
-  SDL_FillRect(s.surface, nullptr, 0xFF204060u);
-  for (auto _ : state) paint(s.picture, true);
-  perPixel(state, pixels);
-  const double count = static_cast<double>(calls.size());
-  state.counters["us_per_call"] = benchmark::Counter(
-      count * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["calls"] = count;
-  state.counters["boxes"] = static_cast<double>(boxes.size());
+  s.runInDamagedBoxes(state, before);
 }
 BENCHMARK(BM_SwayingWeedDamaged)->Unit(benchmark::kMicrosecond);
 
@@ -476,38 +482,7 @@ void BM_Bubbles(benchmark::State& state) {
   engine::DrawList before = s.list;
   bubbles(before, 0);
   bubbles(s.list, 2);
-  engine::DamagePainter damage;
-  damage.findRepaint(before);
-  const std::vector<engine::PixelBox> boxes = damage.findRepaint(s.list);
-  engine::splitIntoPieces(s.list, s.pieces, false);
-  const engine::PixelFrame frame{static_cast<std::uint32_t*>(s.surface->pixels), kWidth, kHeight,
-                                 s.surface->pitch / 4};
-  // Each rectangle's triangles listed first, as the damage painter lists them.
-  std::vector<std::pair<engine::PixelBox, const engine::Piece*>> calls;
-  for (const engine::PixelBox& box : boxes)
-    for (const auto& p : s.pieces)
-      if (p.box.intersects(box)) calls.emplace_back(box, &p);
-  auto paint = [&](const engine::PixelPicture& from, bool blend) {
-    for (const auto& [box, p] : calls)
-      engine::paintPiece(frame, box, s.list, s.list.indices.data() + p->firstIndex, p->triangles,
-                         &from, blend);
-  };
-  // The pixels a frame paints: the bubbles copied opaque, without blending, into a clear frame.
-  SDL_FillRect(s.surface, nullptr, 0);
-  engine::PixelPicture opaque = s.picture;
-  opaque.alpha = false;
-  paint(opaque, false);
-  double pixels = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) pixels += (frame.pixels[y * frame.pitch + x] >> 24) != 0;
-  SDL_FillRect(s.surface, nullptr, 0xFF204060u);
-  for (auto _ : state) paint(s.picture, true);
-  perPixel(state, pixels);
-  const double count = static_cast<double>(calls.size());
-  state.counters["us_per_call"] = benchmark::Counter(
-      count * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["calls"] = count;
-  state.counters["boxes"] = static_cast<double>(boxes.size());
+  s.runInDamagedBoxes(state, before);
 }
 BENCHMARK(BM_Bubbles)->Unit(benchmark::kMicrosecond);
 

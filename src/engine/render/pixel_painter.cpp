@@ -881,6 +881,11 @@ struct TriangleEdges {
   PixelBox box;
   i64 area;  // of the fixed-point corners, doubled: positive
   i64 rowStart[3], stepX[3], stepY[3], bias[3];
+  // The three edge functions at the pixel `x` columns right of the box's first and row `y`.
+  void valuesAt(int y, i64 x, i64 w[3]) const {
+    const i64 down = y - box.y0;
+    for (int k = 0; k < 3; ++k) w[k] = rowStart[k] + down * stepY[k] + x * stepX[k];
+  }
 };
 
 // False when it covers no pixel of the frame within `clip`.
@@ -1086,10 +1091,8 @@ WOMBALOO_AVX2 void paintRowsWide(const PixelFrame& frame, const TriangleEdges& e
       along(u, moved);
       along(v, moved);
     } else {
-      const i64 down = y - e.box.y0;
-      const i64 w[3] = {e.rowStart[0] + down * e.stepY[0] + lo * e.stepX[0],
-                        e.rowStart[1] + down * e.stepY[1] + lo * e.stepX[1],
-                        e.rowStart[2] + down * e.stepY[2] + lo * e.stepX[2]};
+      i64 w[3];
+      e.valuesAt(y, lo, w);
       u.at(numerator(w, values[0]));
       v.at(numerator(w, values[1]));
     }
@@ -1136,8 +1139,7 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   if (!findEdges(frame, clip, v, e)) return;
   const PixelBox& box = e.box;
   const i64 area = e.area;
-  const i64 *stepX = e.stepX, *stepY = e.stepY, *bias = e.bias;
-  i64* rowStart = e.rowStart;
+  const i64 *stepX = e.stepX, *stepY = e.stepY;
 
   // Texels of the corners; SDL reaches up to the largest one included, so it steps back one.
   i64 sx[3] = {0, 0, 0}, sy[3] = {0, 0, 0};
@@ -1218,74 +1220,31 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
     wideRows(frame, e, *picture, rows.opaque, c[0], values, at[0], at[1], wideSteps, ahead);
     return;
   }
-  // Each row's first and last pixels inside, from each edge: the first column where it is
-  // met (an edge whose function grows along the row) or the last (one whose function falls),
-  // stepped down the rows as exact quotients.
-  enum class Side { Flat, First, Last };
-  Side side[3];
-  Walker bound[3];
-  i64 flat[3] = {0, 0, 0};
-  for (int k = 0; k < 3; ++k) {
-    const i64 a = rowStart[k] + bias[k];
-    if (stepX[k] > 0) {
-      side[k] = Side::First;
-      bound[k] = Walker(0, -stepY[k], stepX[k]);
-      bound[k].at(-a + stepX[k] - 1);
-    } else if (stepX[k] < 0) {
-      side[k] = Side::Last;
-      bound[k] = Walker(0, stepY[k], -stepX[k]);
-      bound[k].at(a);
-    } else {
-      side[k] = Side::Flat;
-      flat[k] = a;
-    }
-  }
-  bool placed = false;  // whether `at` holds this row's values at column `column`
+  // Row by row (eachRow): the values stepped down from the row above and along it by a few
+  // columns to the row's first pixel; further, or after a row left out, placed afresh.
+  constexpr i64 kReach = 8;
+  int lastY = box.y0 - 2;
   i64 column = 0;
-  const i64 columns = box.x1 - box.x0;
-  // How far a row's first pixel may move from the last row's to be stepped there, a column at
-  // a time; further, it is placed afresh.
-  const i64 reach = 8;
-  for (int y = box.y0; y < box.y1; ++y) {
-    i64 lo = 0, hi = columns;
-    for (int k = 0; k < 3; ++k) {
-      if (side[k] == Side::First) lo = std::max(lo, bound[k].q);
-      if (side[k] == Side::Last) hi = std::min(hi, bound[k].q + 1);
-      if (side[k] == Side::Flat && flat[k] < 0) hi = lo;
-    }
-    if (lo < hi) {
-      // From the row above by a few steps along the row, or afresh.
-      if (placed && lo - column <= reach && column - lo <= reach) {
-        for (; column < lo; ++column)
-          for (int i = first; i < last; ++i) at[i].right();
-        for (; column > lo; --column)
-          for (int i = first; i < last; ++i) at[i].left();
-      } else {
-        const i64 w[3] = {rowStart[0] + lo * stepX[0], rowStart[1] + lo * stepX[1],
-                          rowStart[2] + lo * stepX[2]};
-        for (int i = first; i < last; ++i) at[i].at(numerator(w, values[i]));
-        column = lo;
-      }
-      placed = true;
-      u32* out = frameRow(frame, y) + box.x0 + lo;
-      const int count = static_cast<int>(hi - lo);
-      if (small)
-        rows.span<std::int32_t>(out, count, at);
-      else
-        rows.span<i64>(out, count, at);
-    } else {
-      placed = false;
-    }
-    for (int k = 0; k < 3; ++k) {
-      rowStart[k] += stepY[k];
-      if (side[k] == Side::Flat)
-        flat[k] += stepY[k];
-      else
-        bound[k].down();
-    }
-    if (placed)
+  eachRow(e, [&](int y, int lo, int count) {
+    if (y == lastY + 1 && lo - column <= kReach && column - lo <= kReach) {
       for (int i = first; i < last; ++i) at[i].down();
-  }
+      for (; column < lo; ++column)
+        for (int i = first; i < last; ++i) at[i].right();
+      for (; column > lo; --column)
+        for (int i = first; i < last; ++i) at[i].left();
+    } else {
+      i64 w[3];
+      e.valuesAt(y, lo, w);
+      for (int i = first; i < last; ++i) at[i].at(numerator(w, values[i]));
+      column = lo;
+    }
+    lastY = y;
+    u32* out = frameRow(frame, y) + box.x0 + lo;
+    if (small)
+      rows.span<std::int32_t>(out, count, at);
+    else
+      rows.span<i64>(out, count, at);
+  });
 }
 
 // A plain rectangle, as SDL fills one blended: the colour premultiplied once, then laid over.
