@@ -305,6 +305,103 @@ TEST(DamagePainterTest, ALoneTriangleDamagesOnlyTheCellsItCrosses) {
   }
 }
 
+// A lone triangle with its corners at (x, y) each, in a batch of its own.
+void addTriangle(DrawList& list, const float (&corners)[6], Uint32 color, SDL_Texture* texture) {
+  const int base = static_cast<int>(list.vertices.size());
+  const int first = static_cast<int>(list.indices.size());
+  for (int k = 0; k < 3; ++k)
+    addVertex(list, corners[2 * k], corners[2 * k + 1], 0.2f + 0.3f * k, 0.7f - 0.2f * k, color);
+  list.indices.insert(list.indices.end(), {base, base + 1, base + 2});
+  list.batches.push_back({texture, first, 3, true});
+}
+
+// Frames the painter must tell apart from the last or match to it where they are the same to
+// the byte, on screens wider than a word of damage cells, with pieces at the screen's edges or
+// far off it, lists that grow and shrink: each frame still shows what a fresh paint shows.
+TEST(DamagePainterTest, StillAndChangedBatchesShowWhatAFreshPaintShows) {
+  struct Case {
+    const char* what;
+    int width, height;
+    DrawList (*frame)(const Screen&, int step);
+  };
+  const Case cases[] = {
+      {"a triangle crossing the 64th column of cells, still scenery on both sides", 1100, 64,
+       [](const Screen& s, int step) {
+         DrawList list = frameOf({{Sprite::Mesh, -4, -4, 1108, 72, 0xFFFFFFFFu},
+                                  {Sprite::Fan, 1000, 30, 14, 0, 0xFFFF8040u},
+                                  {Sprite::Fan, 1060, 20, 12, 0, 0xFF4080FFu}},
+                                 s, false);
+         const float x = 990.0f + 9.5f * step;
+         addTriangle(list, {x, 2, x + 60, 40, x + 8, 62}, 0xFFFFC040u, s.texture);
+         // A long sliver over both words of cells.
+         addTriangle(list, {20, 60 - 2.0f * step, 1090, 10, 1095, 14}, 0xC040FF40u, s.texture);
+         return list;
+       }},
+      {"the same batches moving along the list as pieces come and go beneath them", 160, 120,
+       [](const Screen& s, int step) {
+         std::vector<Sprite> sprites;
+         for (int i = 0; i < step % 4; ++i)
+           sprites.push_back({Sprite::Triangle, 10.0f + 30 * i, 90, 20, 20, 0xFF80FF80u});
+         sprites.push_back({Sprite::Mesh, 20, 10, 110, 70, 0xC0FFFFFFu});
+         sprites.push_back({Sprite::Copied, 70, 40, 0, 0, 0xFFFFFFFFu});
+         sprites.push_back({Sprite::Fan, 40.0f + 3 * step, 50, 12, 0, 0xFFFF8040u});
+         return frameOf(sprites, s, step % 2 == 0);
+       }},
+      {"the same corners drawn in another order or with another picture", 160, 120,
+       [](const Screen& s, int step) {
+         DrawList list = frameOf({}, s, true);
+         const int base = static_cast<int>(list.vertices.size());
+         // A four-sided shape, a colour at each corner, cut into triangles one way or another.
+         const float corners[4][2] = {{10, 10}, {110, 14}, {14, 100}, {106, 96}};
+         const Uint32 colors[4] = {0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFFFFu};
+         for (int k = 0; k < 4; ++k)
+           addVertex(list, corners[k][0], corners[k][1], 0.1f + 0.8f * (k % 2),
+                     0.1f + 0.8f * (k / 2), colors[k]);
+         const int first = static_cast<int>(list.indices.size());
+         // Another cut every third frame, and in between another picture.
+         const int cuts[3][6] = {{0, 1, 3, 0, 3, 2}, {0, 1, 2, 1, 3, 2}, {1, 3, 2, 0, 1, 3}};
+         for (int k : cuts[step / 3 % 3]) list.indices.push_back(base + k);
+         list.batches.push_back({step % 3 == 1 ? nullptr : s.texture, first, 6, true});
+         return list;
+       }},
+      {"a list that grows from nothing to many pieces and back", 160, 120,
+       [](const Screen& s, int step) {
+         std::vector<Sprite> sprites;
+         const int count = step % 3 == 0 ? 0 : (step % 3 == 1 ? 60 : 2);
+         for (int i = 0; i < count; ++i)
+           sprites.push_back({static_cast<Sprite::Kind>(i % 6), 5.0f + (i * 37) % 150,
+                              5.0f + (i * 53) % 110, 6.0f + i % 20, 8.0f + i % 15,
+                              0xFF000000u | (0x30507u * i)});
+         return frameOf(sprites, s, false);
+       }},
+      {"pieces at the screen's edges, far off it, with NaN and huge corners", 160, 120,
+       [](const Screen& s, int step) {
+         DrawList list = frameOf({{Sprite::Mesh, -4, -4, 168, 128, 0xFFFFFFFFu}}, s, false);
+         const float nan = std::nanf(""), huge = 3e9f, e = 1.5f * step;
+         const float cornerSets[][6] = {
+             {-40, -30, 20, 5, -10 + e, 50},  // over the top-left corner, its last corner moving
+             {150 + e, 100, 200, 110 + e, 155, 140},    // over the bottom-right corner
+             {-huge, 60, 80 + e, -huge, huge, huge},    // huge
+             {nan, 20, 60 + e, 30, 40, 80},             // NaN
+             {5000, 5000 + e, 5100, 5000, 5050, 5200},  // far off
+             {-1, 40 + e, 161, 41 + e, 80, 119},        // from side to side
+         };
+         for (const auto& corners : cornerSets) addTriangle(list, corners, 0xC0FF8040u, s.texture);
+         return list;
+       }},
+  };
+  for (const Case& c : cases) {
+    Screen s(c.width, c.height);
+    ASSERT_TRUE(s.renderer && s.texture);
+    engine::DamagePainter painter;
+    for (int step = 0; step < 12; ++step) {
+      const DrawList list = c.frame(s, step);
+      painter.paint(s.renderer, list, s.surface);
+      ASSERT_EQ(differing(s.pixels(), paintedAfresh(s, list)), 0) << c.what << ", step " << step;
+    }
+  }
+}
+
 TEST(DamagePainterTest, TheBackdropIsPaintedAgainWhenAPieceInItChanges) {
   Screen s(160, 120);
   std::vector<Sprite> sprites = stillScene(s);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -182,6 +183,62 @@ std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int
   return h.value();
 }
 
+// The smallest whole numbers at or above and at or below `f`, for one within the int's range.
+int floorOf(float f) {
+  const int i = static_cast<int>(f);
+  return i > f ? i - 1 : i;
+}
+int ceilOf(float f) {
+  const int i = static_cast<int>(f);
+  return i < f ? i + 1 : i;
+}
+
+// The box of pixels the rasteriser may paint for corners within `screen`: it cuts corners to
+// whole pixels and paints the last pixel they touch.
+PixelBox paintedBox(const Extent& screen) {
+  return {floorOf(heldPixel(screen.x0)), floorOf(heldPixel(screen.y0)),
+          ceilOf(heldPixel(screen.x1)) + 1, ceilOf(heldPixel(screen.y1)) + 1};
+}
+
+// A lone triangle (most of a mesh's pieces): its three corners read once for its box, its area
+// and its corners.
+void measureLoneTriangle(const DrawList& list, const int* index, Piece& p) {
+  const Vertex &a = corner(list, index, 0), &b = corner(list, index, 1),
+               &c = corner(list, index, 2);
+  Extent screen;
+  screen.add(a.x, a.y);
+  screen.add(b.x, b.y);
+  screen.add(c.x, c.y);
+  p.pixels = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
+  p.box = paintedBox(screen);
+  const float corners[6] = {a.x, a.y, b.x, b.y, c.x, c.y};
+  std::memcpy(p.corners, corners, sizeof corners);
+}
+
+// A rectangle painted as one: its box, its area, and for an opaque one what it surely covers
+// and whether it costs no more than a copy.
+void measureRectangle(const DrawList& list, const DrawBatch& batch, const int* index,
+                      int textureWidth, int textureHeight, Piece& p) {
+  Extent screen, picture;
+  for (int t = 0; t < 2; ++t) {
+    addCorners(list, index + 3 * t, screen, batch.blend ? nullptr : &picture);
+    p.pixels += triangleArea(list, index + 3 * t);
+  }
+  p.box = paintedBox(screen);
+  if (batch.blend) return;
+  // Copied over every whole pixel it spans, whichever way its corners are cut: two pixels in
+  // from each side is surely painted.
+  constexpr float kFar = kFarPixels;
+  if (screen.x0 > -kFar && screen.y0 > -kFar && screen.x1 < kFar && screen.y1 < kFar)
+    p.cover = {
+        static_cast<int>(std::ceil(screen.x0)) + 2, static_cast<int>(std::ceil(screen.y0)) + 2,
+        static_cast<int>(std::floor(screen.x1)) - 2, static_cast<int>(std::floor(screen.y1)) - 2};
+  const bool ownSize =
+      std::fabs((picture.x1 - picture.x0) * textureWidth - (screen.x1 - screen.x0)) < 1 &&
+      std::fabs((picture.y1 - picture.y0) * textureHeight - (screen.y1 - screen.y0)) < 1;
+  p.cheap = !batch.texture || ownSize;
+}
+
 Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triangles,
                 bool wholePixels, int textureWidth, int textureHeight) {
   const DrawBatch& batch = list.batches[batchIndex];
@@ -190,36 +247,12 @@ Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triang
   p.batch = batchIndex;
   p.firstIndex = firstIndex;
   p.triangles = triangles;
-  Extent screen;
-  for (int t = 0; t < triangles; ++t) {
-    addCorners(list, index + 3 * t, screen, nullptr);
-    p.pixels += triangleArea(list, index + 3 * t);
-  }
-  // The rasteriser cuts corners to whole pixels and paints the last pixel they touch.
-  p.box = {wholePixel(std::floor(screen.x0)), wholePixel(std::floor(screen.y0)),
-           wholePixel(std::ceil(screen.x1)) + 1, wholePixel(std::ceil(screen.y1)) + 1};
+  if (triangles == 1)
+    measureLoneTriangle(list, index, p);
+  else
+    measureRectangle(list, batch, index, textureWidth, textureHeight, p);
   p.key = wholePixels ? pixelKeyOf(list, batch, index, triangles, textureWidth, textureHeight)
                       : keyOf(list, batch, index, triangles);
-  if (triangles == 1)
-    for (int k = 0; k < 3; ++k) {
-      p.corners[2 * k] = corner(list, index, k).x;
-      p.corners[2 * k + 1] = corner(list, index, k).y;
-    }
-  if (triangles == 2 && !batch.blend) {
-    // Copied over every whole pixel it spans, whichever way its corners are cut: two pixels in
-    // from each side is surely painted.
-    constexpr float kFar = kFarPixels;
-    if (screen.x0 > -kFar && screen.y0 > -kFar && screen.x1 < kFar && screen.y1 < kFar)
-      p.cover = {
-          static_cast<int>(std::ceil(screen.x0)) + 2, static_cast<int>(std::ceil(screen.y0)) + 2,
-          static_cast<int>(std::floor(screen.x1)) - 2, static_cast<int>(std::floor(screen.y1)) - 2};
-    Extent picture;
-    for (int t = 0; t < 2; ++t) addCorners(list, index + 3 * t, screen, &picture);
-    const bool ownSize =
-        std::fabs((picture.x1 - picture.x0) * textureWidth - (screen.x1 - screen.x0)) < 1 &&
-        std::fabs((picture.y1 - picture.y0) * textureHeight - (screen.y1 - screen.y0)) < 1;
-    p.cheap = !batch.texture || ownSize;
-  }
   return p;
 }
 
@@ -230,26 +263,49 @@ double pixelsWithin(const Piece& piece, const PixelBox& box) {
   return piece.pixels * static_cast<double>(piece.box.clipped(box).area()) / all;
 }
 
-// A triangle's three edges, from corner a to corner b, side by side (the fourth lane repeats
-// the first).
-struct Edges {
-  Float4 ax, ay, bx, by, dx, dy;
-  Int4 flat;  // ay == by
-};
-
-Edges edgesOf(const float* k) {
-  Edges e;
-  for (int i = 0; i < 4; ++i) {
-    const int a = i % 3, b = (i + 1) % 3;
-    e.ax[i] = k[2 * a];
-    e.ay[i] = k[2 * a + 1];
-    e.bx[i] = k[2 * b];
-    e.by[i] = k[2 * b + 1];
+// Where a triangle (corners x, y each) crosses the bands of four rows of cells, a lane a band
+// ([top, bottom] in pixels): the least and the most x of it there (lo > hi where it misses the
+// band). Each edge enters and leaves a band at t from 0 at one end to 1 at the other; a flat
+// edge counts whole where it lies in the band.
+void bandExtents(const float* k, Float4 top, Float4 bottom, Float4& lo, Float4& hi) {
+  const Float4 zero{}, one = zero + 1.0f, far = zero + INFINITY;
+  lo = far;
+  hi = -far;
+  for (int a = 0; a < 3; ++a) {
+    const int b = (a + 1) % 3;
+    const float ax = k[2 * a], ay = k[2 * a + 1], bx = k[2 * b], by = k[2 * b + 1];
+    Float4 least, most;
+    Int4 in;
+    if (ay == by) {
+      least = zero + (bx < ax ? bx : ax);
+      most = zero + (ax < bx ? bx : ax);
+      in = (ay >= top) & (ay <= bottom);
+    } else {
+      const float dx = bx - ax, dy = by - ay;
+      const Float4 enter = (top - ay) / dy, leave = (bottom - ay) / dy;
+      const Int4 swapped = enter > leave;
+      const Float4 first = swapped ? leave : enter, second = swapped ? enter : leave;
+      const Float4 t0 = first < zero ? zero : first;
+      const Float4 t1 = one < second ? one : second;
+      const Float4 xa = ax + dx * t0, xb = ax + dx * t1;
+      least = xb < xa ? xb : xa;
+      most = xa < xb ? xb : xa;
+      in = !(t0 > t1);
+    }
+    const Float4 los = in ? least : far, his = in ? most : -far;
+    lo = los < lo ? los : lo;
+    hi = hi < his ? his : hi;
   }
-  e.dx = e.bx - e.ax;
-  e.dy = e.by - e.ay;
-  e.flat = e.ay == e.by;
-  return e;
+}
+
+// Four values cut to whole pixels downwards and upwards, for values within the int's range.
+Int4 floorsOf(Float4 f) {
+  const Int4 cut = __builtin_convertvector(f, Int4);
+  return cut + (__builtin_convertvector(cut, Float4) > f);  // a true lane is -1
+}
+Int4 ceilsOf(Float4 f) {
+  const Int4 cut = __builtin_convertvector(f, Int4);
+  return cut - (__builtin_convertvector(cut, Float4) < f);
 }
 
 // Calls `span(row, first, last)` for each row of damage cells that `piece` touches, with the
@@ -268,72 +324,184 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
   if (c.x0 == piece.box.x0 && c.x1 == piece.box.x1 &&
       c.x0 / kDamageCell == (c.x1 - 1) / kDamageCell)
     shaped = false;
-  const Edges e = shaped ? edgesOf(k) : Edges{};
-  for (int row = c.y0 / kDamageCell; row <= (c.y1 - 1) / kDamageCell; ++row) {
-    int x0 = c.x0, x1 = c.x1 - 1;
-    // A triangle within the band of the row (as a bubble's small ones mostly are) spans its
-    // whole box there: every edge lies wholly in the band.
-    const int bandTop = row * kDamageCell - 1, bandBottom = (row + 1) * kDamageCell + 1;
-    if (shaped && !(piece.box.y0 >= bandTop && piece.box.y1 - 1 <= bandBottom)) {
-      // The triangle's extent across the band of the row, a pixel wider each way: where each
-      // edge enters and leaves the band (t from 0 at one end to 1 at the other), the three
-      // edges side by side. A flat edge counts whole where it lies in the band.
-      const Float4 top = Float4{} + static_cast<float>(bandTop);
-      const Float4 bottom = Float4{} + static_cast<float>(bandBottom);
-      const Float4 zero{}, one = zero + 1.0f;
-      Float4 t0 = (top - e.ay) / e.dy, t1 = (bottom - e.ay) / e.dy;
-      const Int4 swapped = t0 > t1;
-      const Float4 first = swapped ? t1 : t0, second = swapped ? t0 : t1;
-      t0 = first < zero ? zero : first;
-      t1 = one < second ? one : second;
-      Float4 xa = e.ax + e.dx * t0, xb = e.ax + e.dx * t1;
-      Int4 in = !(t0 > t1);
-      xa = e.flat ? e.ax : xa;
-      xb = e.flat ? e.bx : xb;
-      const Int4 inBand = (e.ay >= top) & (e.ay <= bottom);
-      in = e.flat ? inBand : in;
-      const Float4 least = xb < xa ? xb : xa, most = xa < xb ? xb : xa;
-      const Float4 far = zero + INFINITY;
-      const Float4 los = in ? least : far, his = in ? most : -far;
-      const float lo = std::min(std::min(los[0], los[1]), los[2]);
-      const float hi = std::max(std::max(his[0], his[1]), his[2]);
-      if (!(lo <= hi)) continue;
-      x0 = std::max(x0, static_cast<int>(std::floor(lo)) - 1);
-      x1 = std::min(x1, static_cast<int>(std::ceil(hi)) + 1);
-      if (x0 > x1) continue;
-    }
-    span(row, x0 / kDamageCell, x1 / kDamageCell);
+  const int firstRow = c.y0 / kDamageCell, lastRow = (c.y1 - 1) / kDamageCell;
+  if (!shaped) {
+    for (int row = firstRow; row <= lastRow; ++row)
+      span(row, c.x0 / kDamageCell, (c.x1 - 1) / kDamageCell);
+    return;
   }
+  // Four rows at a time: the band of a row reaches a pixel past it each way.
+  const Int4 lanes{0, 1, 2, 3};
+  for (int row = firstRow; row <= lastRow; row += 4) {
+    const Int4 bandTop = (row + lanes) * kDamageCell - 1, bandBottom = bandTop + kDamageCell + 2;
+    Float4 lo, hi;
+    bandExtents(k, __builtin_convertvector(bandTop, Float4),
+                __builtin_convertvector(bandBottom, Float4), lo, hi);
+    const Int4 crossed = lo <= hi;
+    const Float4 zero{};
+    const Int4 left = floorsOf(crossed ? lo : zero) - 1, right = ceilsOf(crossed ? hi : zero) + 1;
+    for (int lane = 0; lane < 4 && row + lane <= lastRow; ++lane) {
+      int x0 = c.x0, x1 = c.x1 - 1;
+      // A triangle within the band of the row (as a bubble's small ones mostly are) spans its
+      // whole box there: every edge lies wholly in the band.
+      if (!(piece.box.y0 >= bandTop[lane] && piece.box.y1 - 1 <= bandBottom[lane])) {
+        if (!crossed[lane]) continue;
+        x0 = std::max(x0, left[lane]);
+        x1 = std::min(x1, right[lane]);
+        if (x0 > x1) continue;
+      }
+      span(row + lane, x0 / kDamageCell, x1 / kDamageCell);
+    }
+  }
+}
+
+// Sets bit x of `bits` (a row of words) for each of the `count` cells of `marks` that is marked,
+// eight cells at a time.
+void gatherMarks(const char* marks, int count, std::uint64_t* bits) {
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, marks + x, 8);
+    // The top bit of each byte that is not 0, then those eight bits gathered into the top byte.
+    const std::uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t set = (((eight & low) + low) | eight) & ~low;
+    bits[x / 64] |= (((set >> 7) * 0x0102040810204080ull) >> 56) << (x % 64);
+  }
+  for (; x < count; ++x) bits[x / 64] |= static_cast<std::uint64_t>(marks[x] != 0) << (x % 64);
+}
+
+bool bitSet(const std::uint64_t* bits, int x) {
+  return (bits[x / 64] >> (x % 64)) & 1;
+}
+
+// The first bit from `from` on, below `end`, that is set in `bits` (`end` when none is); bits
+// from the row's end on are clear. Mostly found in the word of `from`.
+int nextSetBitAfterWord(const std::uint64_t* bits, int word, int end) {
+  for (; word * 64 < end; ++word)
+    if (bits[word]) return std::min(end, word * 64 + std::countr_zero(bits[word]));
+  return end;
+}
+[[gnu::always_inline]] inline int nextSetBit(const std::uint64_t* bits, int from, int end) {
+  if (from >= end) return end;
+  const std::uint64_t rest = bits[from / 64] >> (from % 64);
+  if (rest) return std::min(end, from + std::countr_zero(rest));
+  return nextSetBitAfterWord(bits, from / 64 + 1, end);
+}
+
+// The first bit from `from` on, below `end`, that is clear (`end` when none is).
+int nextClearBit(const std::uint64_t* bits, int from, int end) {
+  for (int word = from / 64; word * 64 < end; ++word) {
+    const std::uint64_t clear =
+        ~bits[word] & (~std::uint64_t{0} << (word == from / 64 ? from % 64 : 0));
+    if (clear) return std::min(end, word * 64 + std::countr_zero(clear));
+  }
+  return end;
 }
 
 }  // namespace
 
+// Splits batch `b` of `list` (its picture `width` by `height`) into pieces, at the end of `out`.
+static void splitBatch(const DrawList& list, int b, std::vector<Piece>& out, bool wholePixels,
+                       int width, int height) {
+  const DrawBatch& batch = list.batches[b];
+  const int end = batch.firstIndex + batch.indexCount - 2;
+  int held = -1;  // a triangle waiting to see whether the next one completes a rectangle
+  for (int i = batch.firstIndex; i < end; i += 3) {
+    if (held < 0) {
+      held = i;
+    } else if (pairsAsRectangle(list, list.indices.data() + held, list.indices.data() + i)) {
+      out.push_back(makePiece(list, b, held, 2, wholePixels, width, height));
+      held = -1;
+    } else {
+      out.push_back(makePiece(list, b, held, 1, wholePixels, width, height));
+      held = i;
+    }
+  }
+  if (held >= 0) out.push_back(makePiece(list, b, held, 1, wholePixels, width, height));
+}
+
+// The size of a batch's picture (0 by 0 for none), asked of SDL only when the picture differs
+// from the last one asked about.
+struct PictureSize {
+  SDL_Texture* queried = nullptr;
+  int width = 0, height = 0;
+  void of(SDL_Texture* texture) {
+    if (texture == queried) return;
+    queried = texture;
+    width = height = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+  }
+};
+
 void splitIntoPieces(const DrawList& list, std::vector<Piece>& out, bool wholePixels) {
   out.clear();
-  SDL_Texture* queried = nullptr;
-  int w = 0, h = 0;
+  PictureSize size;
   for (int b = 0; b < static_cast<int>(list.batches.size()); ++b) {
-    const DrawBatch& batch = list.batches[b];
-    if (batch.texture != queried) {
-      queried = batch.texture;
-      w = h = 0;
-      if (batch.texture) SDL_QueryTexture(batch.texture, nullptr, nullptr, &w, &h);
-    }
-    const int end = batch.firstIndex + batch.indexCount - 2;
-    int held = -1;  // a triangle waiting to see whether the next one completes a rectangle
-    for (int i = batch.firstIndex; i < end; i += 3) {
-      if (held < 0) {
-        held = i;
-      } else if (pairsAsRectangle(list, list.indices.data() + held, list.indices.data() + i)) {
-        out.push_back(makePiece(list, b, held, 2, wholePixels, w, h));
-        held = -1;
-      } else {
-        out.push_back(makePiece(list, b, held, 1, wholePixels, w, h));
-        held = i;
-      }
-    }
-    if (held >= 0) out.push_back(makePiece(list, b, held, 1, wholePixels, w, h));
+    size.of(list.batches[b].texture);
+    splitBatch(list, b, out, wholePixels, size.width, size.height);
   }
+}
+
+bool DamagePainter::drawsAsLastFrame(const DrawList& list, int b) const {
+  if (b >= static_cast<int>(lastList_.batches.size())) return false;
+  const DrawBatch &now = list.batches[b], &was = lastList_.batches[b];
+  if (now.texture != was.texture || now.blend != was.blend || now.indexCount != was.indexCount)
+    return false;
+  if (now.indexCount <= 0) return true;
+  // The same corners in the same order, all moved along the list by as many places.
+  const int* index = list.indices.data() + now.firstIndex;
+  const int* old = lastList_.indices.data() + was.firstIndex;
+  const int shift = index[0] - old[0];
+  int least = index[0], most = index[0];
+  bool same = true;
+  for (int k = 0; k < now.indexCount; ++k) {
+    same &= index[k] - old[k] == shift;
+    least = std::min(least, index[k]);
+    most = std::max(most, index[k]);
+  }
+  return same && least - shift >= 0 && most - shift < static_cast<int>(lastList_.vertices.size()) &&
+         std::memcmp(list.vertices.data() + least, lastList_.vertices.data() + (least - shift),
+                     sizeof(Vertex) * static_cast<std::size_t>(most - least + 1)) == 0;
+}
+
+void DamagePainter::splitFrame(const DrawList& list) {
+  pieces_.clear();
+  const int batches = static_cast<int>(list.batches.size());
+  batchPieces_.resize(static_cast<std::size_t>(batches) + 1);
+  // A batch's pieces follow from its picture and corners alone (and from the picture's size,
+  // which stays while the textures do).
+  const bool reusable = lastSplit_.valid && lastSplit_.generation == Texture::generation() &&
+                        lastSplit_.wholePixels == software_;
+  PictureSize size;
+  for (int b = 0; b < batches; ++b) {
+    batchPieces_[b] = static_cast<int>(pieces_.size());
+    if (reusable && drawsAsLastFrame(list, b)) {
+      const int shift = list.batches[b].firstIndex - lastList_.batches[b].firstIndex;
+      for (int j = lastBatchPieces_[b]; j < lastBatchPieces_[b + 1]; ++j) {
+        Piece& p = pieces_.emplace_back(last_[j]);
+        p.firstIndex += shift;
+        p.firstCellSpan = -1;
+        p.cellSpans = 0;
+      }
+      continue;
+    }
+    size.of(list.batches[b].texture);
+    splitBatch(list, b, pieces_, software_, size.width, size.height);
+  }
+  batchPieces_[batches] = static_cast<int>(pieces_.size());
+  // Kept for the next frame.
+  thisList_.vertices = list.vertices;
+  thisList_.indices = list.indices;
+  thisList_.batches = list.batches;
+  thisSplit_ = {true, Texture::generation(), software_};
+}
+
+void DamagePainter::keepSplitForNextFrame() {
+  std::swap(last_, pieces_);
+  std::swap(lastSpans_, spans_);
+  std::swap(lastList_, thisList_);
+  std::swap(lastBatchPieces_, batchPieces_);
+  lastSplit_ = thisSplit_;
 }
 
 DamagePainter::~DamagePainter() {
@@ -389,20 +557,27 @@ int DamagePainter::findDamage(const DrawList& list) {
   // their places).
   int bits = 4;
   while ((1 << bits) < 2 * m) ++bits;
-  kinds_.assign(std::size_t{1} << bits, Kind{});
+  // Slots of an earlier frame count as empty: the table is cleared only when it changes size
+  // or its frame count comes round again.
+  if (kinds_.size() != std::size_t{1} << bits || ++tableFrame_ == 0) {
+    kinds_.assign(std::size_t{1} << bits, Kind{});
+    tableFrame_ = 1;
+  }
+  const std::uint32_t frame = tableFrame_;
   sameKind_.resize(m);
   const std::size_t mask = (std::size_t{1} << bits) - 1;
   auto slotOf = [&](std::uint64_t key) -> Kind& {
     std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-    while (kinds_[at].first >= 0 && kinds_[at].key != key) at = (at + 1) & mask;
+    while (kinds_[at].frame == frame && kinds_[at].key != key) at = (at + 1) & mask;
     return kinds_[at];
   };
   for (int j = 0; j < m; ++j) {
     Kind& kind = slotOf(last_[j].key);
     sameKind_[j] = -1;
-    if (kind.first < 0) {
+    if (kind.frame != frame) {
       kind.key = last_[j].key;
-      kind.first = kind.next = j;
+      kind.next = j;
+      kind.frame = frame;
     } else
       sameKind_[kind.last] = j;
     kind.last = j;
@@ -410,7 +585,7 @@ int DamagePainter::findDamage(const DrawList& list) {
   matched_.assign(n, -1);
   for (int i = 0; i < n; ++i) {
     Kind& kind = slotOf(pieces_[i].key);
-    if (kind.first < 0 || kind.next < 0) continue;
+    if (kind.frame != frame || kind.next < 0) continue;
     matched_[i] = kind.next;
     kind.next = sameKind_[kind.next];
   }
@@ -476,24 +651,25 @@ int DamagePainter::findCellSpans(Piece& piece, std::vector<CellSpan>& store,
 
 void DamagePainter::coverCells(const PixelBox& screen) {
   boxes_.clear();
-  cellBox_.assign(damaged_.size(), -1);
+  cellBox_.resize(damaged_.size());
+  cellWords_ = (cellColumns_ + 63) / 64;
+  markBits_.assign(static_cast<std::size_t>(cellWords_) * cellRows_, 0);
+  for (int row = 0; row < cellRows_; ++row)
+    gatherMarks(damaged_.data() + static_cast<std::ptrdiff_t>(row) * cellColumns_, cellColumns_,
+                markBits_.data() + static_cast<std::ptrdiff_t>(row) * cellWords_);
   // Each run of marked cells along a row grows the rectangle of the run just above it when the
   // two span the same columns, else starts one.
   for (int row = 0; row < cellRows_; ++row) {
-    const char* marks = damaged_.data() + static_cast<std::ptrdiff_t>(row) * cellColumns_;
+    const std::uint64_t* marks = markBits_.data() + static_cast<std::ptrdiff_t>(row) * cellWords_;
+    const std::uint64_t* marksAbove = row > 0 ? marks - cellWords_ : nullptr;
     const int* above =
         row > 0 ? cellBox_.data() + static_cast<std::ptrdiff_t>(row - 1) * cellColumns_ : nullptr;
     int* mine = cellBox_.data() + static_cast<std::ptrdiff_t>(row) * cellColumns_;
-    for (int x = 0; x < cellColumns_;) {
-      if (!marks[x]) {
-        ++x;
-        continue;
-      }
-      int end = x;
-      while (end < cellColumns_ && marks[end]) ++end;
+    for (int x = nextSetBit(marks, 0, cellColumns_); x < cellColumns_;) {
+      const int end = nextClearBit(marks, x, cellColumns_);
       const PixelBox run{x * kDamageCell, row * kDamageCell, std::min(end * kDamageCell, screen.x1),
                          std::min((row + 1) * kDamageCell, screen.y1)};
-      int box = above ? above[x] : -1;
+      int box = above && bitSet(marksAbove, x) ? above[x] : -1;
       if (box >= 0 &&
           !(boxes_[box].x0 == run.x0 && boxes_[box].x1 == run.x1 && boxes_[box].y1 == run.y0))
         box = -1;
@@ -504,48 +680,42 @@ void DamagePainter::coverCells(const PixelBox& screen) {
         boxes_.push_back(run);
       }
       std::fill(mine + x, mine + end, box);
-      x = end;
+      x = nextSetBit(marks, end, cellColumns_);
     }
   }
 }
 
+bool DamagePainter::anyMarked(int cx0, int cy0, int cx1, int cy1) const {
+  // A word of columns at a time, down the rows.
+  for (int word = cx0 / 64; word <= cx1 / 64; ++word) {
+    const int from = std::max(cx0 - word * 64, 0), to = std::min(cx1 - word * 64, 63);
+    const std::uint64_t columns = (~std::uint64_t{0} >> (63 - to)) & (~std::uint64_t{0} << from);
+    const std::uint64_t* bits = markBits_.data() + static_cast<std::ptrdiff_t>(cy0) * cellWords_;
+    for (int row = cy0; row <= cy1; ++row, bits += cellWords_)
+      if (bits[word] & columns) return true;
+  }
+  return false;
+}
+
+// Whether cells [first, last] of a row lie in `box` (of whole cells, but at the screen's edges).
+static bool cellsWithin(int row, int first, int last, const PixelBox& box) {
+  return box.y0 <= row * kDamageCell && row * kDamageCell < box.y1 &&
+         box.x0 <= first * kDamageCell && last * kDamageCell < box.x1;
+}
+
 void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
   const int count = static_cast<int>(boxes_.size());
-  // For each cell, the first cell from it on along its row that is in a rectangle; and the
-  // rectangles' cells counted over every corner of the grid, so that a piece whose box holds
-  // none is passed over at once (most pieces on a frame that changed in a few places).
   const int columns = cellColumns_;
-  nextMarked_.resize(cellBox_.size());
-  marksBefore_.assign(static_cast<std::size_t>(columns + 1) * (cellRows_ + 1), 0);
-  for (int row = 0; row < cellRows_; ++row) {
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * columns;
-    int next = columns;
-    for (int x = columns - 1; x >= 0; --x) {
-      if (cellBox_[at + x] >= 0) next = x;
-      nextMarked_[at + x] = next;
-    }
-    const int* above = marksBefore_.data() + static_cast<std::ptrdiff_t>(row) * (columns + 1);
-    int* mine = marksBefore_.data() + static_cast<std::ptrdiff_t>(row + 1) * (columns + 1);
-    int inRow = 0;
-    for (int x = 0; x < columns; ++x) {
-      inRow += cellBox_[at + x] >= 0;
-      mine[x + 1] = above[x + 1] + inRow;
-    }
-  }
-  auto marksIn = [&](int cx0, int cy0, int cx1, int cy1) {  // cells [cx0, cx1] by [cy0, cy1]
-    const int stride = columns + 1;
-    const int* m = marksBefore_.data();
-    return m[(cy1 + 1) * stride + cx1 + 1] - m[cy0 * stride + cx1 + 1] -
-           m[(cy1 + 1) * stride + cx0] + m[cy0 * stride + cx0];
-  };
   touching_.clear();
   stamp_.assign(count, -1);
   // Pieces beneath the backdrop are never painted in a rectangle, and nothing beneath it
   // counts: they are not listed. (A backdrop is painted only on frames that keep none.)
   for (int i = backdropPieces_; i < static_cast<int>(pieces_.size()); ++i) {
     const PixelBox c = pieces_[i].box.clipped(screen);
-    if (c.empty() || marksIn(c.x0 / kDamageCell, c.y0 / kDamageCell, (c.x1 - 1) / kDamageCell,
-                             (c.y1 - 1) / kDamageCell) == 0)
+    // A piece whose box holds no marked cell is passed over at once (most pieces on a frame
+    // that changed in a few places).
+    if (c.empty() || !anyMarked(c.x0 / kDamageCell, c.y0 / kDamageCell, (c.x1 - 1) / kDamageCell,
+                                (c.y1 - 1) / kDamageCell))
       continue;
     Piece& piece = pieces_[i];
     // A piece that kept still since the last frame, to the bit, touches the cells it touched.
@@ -561,18 +731,24 @@ void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
                     lastSpans_.begin() + twin->firstCellSpan + twin->cellSpans);
     }
     const int spans = findCellSpans(piece, spans_, screen);
-    for (int k = spans; k < spans + pieces_[i].cellSpans; ++k) {
-      const int row = spans_[k].row, last = spans_[k].last;
+    const CellSpan* span = spans_.data() + spans;
+    int lastBox = -1;  // the last rectangle it was found to touch
+    for (const CellSpan* end = span + piece.cellSpans; span != end; ++span) {
+      const int row = span->row, last = span->last;
+      // A span within the rectangle touched last (a tall one a long triangle crosses row after
+      // row) touches no other.
+      if (lastBox >= 0 && cellsWithin(row, span->first, last, boxes_[lastBox])) continue;
       const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * columns;
-      // From rectangle to rectangle along the row, over the cells between them at once.
-      for (int x = nextMarked_[at + spans_[k].first]; x <= last;) {
+      const std::uint64_t* marks = markBits_.data() + static_cast<std::ptrdiff_t>(row) * cellWords_;
+      // From rectangle to rectangle along the row, over the cells between them a word at a time.
+      for (int x = nextSetBit(marks, span->first, last + 1); x <= last;) {
         const int box = cellBox_[at + x];
         if (stamp_[box] != i) {
           stamp_[box] = i;
           touching_.emplace_back(box, i);
         }
-        const int after = (boxes_[box].x1 + kDamageCell - 1) / kDamageCell;
-        x = after < columns ? nextMarked_[at + after] : columns;
+        lastBox = box;
+        x = nextSetBit(marks, (boxes_[box].x1 + kDamageCell - 1) / kDamageCell, last + 1);
       }
     }
   }
@@ -628,6 +804,7 @@ void DamagePainter::dropBackdrop(bool release) {
 
 void DamagePainter::forget() {
   valid_ = false;
+  lastSplit_.valid = false;
   dropBackdrop(true);
   stretches_.clear();
 }
@@ -727,7 +904,7 @@ void DamagePainter::unlockPictures() {
 }
 
 bool DamagePainter::planRepaint(const DrawList& list, int& still) {
-  splitIntoPieces(list, pieces_, software_);
+  splitFrame(list);
   spans_.clear();
   const PixelBox whole{0, 0, list.width, list.height};
   const int n = static_cast<int>(pieces_.size());
@@ -783,8 +960,7 @@ const std::vector<PixelBox>& DamagePainter::findRepaint(const DrawList& list) {
   // keeps them.
   backdropPieces_ = still;
   valid_ = true;
-  std::swap(last_, pieces_);
-  std::swap(lastSpans_, spans_);
+  keepSplitForNextFrame();
   return boxes_;
 }
 
@@ -962,8 +1138,7 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
   cost.screens = pixels / screen;
   valid_ = true;
   generation_ = Texture::generation();
-  std::swap(last_, pieces_);
-  std::swap(lastSpans_, spans_);
+  keepSplitForNextFrame();
   return cost;
 }
 

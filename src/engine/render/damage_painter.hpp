@@ -10,7 +10,8 @@
 // are painted again, each with every piece that touches it, in order, clipped to it; then the
 // picture is copied to the screen. A pixel outside the damage is painted by the same pieces in
 // the same order as in the last frame, so it shows the same, and every pixel shows what
-// painting the whole list afresh shows.
+// painting the whole list afresh shows. A batch that draws what the same batch drew in the last
+// frame, to the byte (most of a scene keeps still), keeps the last frame's pieces.
 //
 // The still backdrop: the longest run of pieces from the bottom of the list that has not
 // changed for a while (a scene's background and still scenery, beneath the first thing that
@@ -132,6 +133,13 @@ class DamagePainter {
   // software renderer); answers whether that is the whole screen, and sets `still` to how many
   // pieces from the bottom are the last frame's.
   bool planRepaint(const DrawList& list, int& still);
+  // Splits `list` into pieces_ as splitIntoPieces does, each batch that draws what the same
+  // batch drew in the last frame by taking its pieces from last_ (most of a scene keeps still).
+  void splitFrame(const DrawList& list);
+  // Whether batch `b` of `list` draws what batch `b` of the last frame drew, to the byte.
+  bool drawsAsLastFrame(const DrawList& list, int b) const;
+  // This frame's pieces, its list and their spans become the last frame's.
+  void keepSplitForNextFrame();
   // Marks the damaged cells and answers how many pieces from the bottom of the list are the
   // last frame's, unchanged and in the same places.
   int findDamage(const DrawList& list);
@@ -144,6 +152,8 @@ class DamagePainter {
   static int findCellSpans(Piece& piece, std::vector<CellSpan>& store, const PixelBox& screen);
   // Covers the marked cells with rectangles that do not overlap (into boxes_).
   void coverCells(const PixelBox& screen);
+  // Whether any of cells [cx0, cx1] by [cy0, cy1] is marked.
+  bool anyMarked(int cx0, int cy0, int cx1, int cy1) const;
   // Lists for each of boxes_ the pieces above the backdrop that touch it, in order
   // (boxPieces_, boxStart_).
   void listPiecesInBoxes(const PixelBox& screen);
@@ -172,12 +182,27 @@ class DamagePainter {
   bool streaming_ = false;  // the kept picture is one the CPU paints into
   std::uint64_t generation_ = 0;
   std::vector<Piece> last_, pieces_;
+  // What last_ and pieces_ were split from (copies of the lists' corners, indices and batches),
+  // and where each batch's pieces start there (and where the last ends).
+  DrawList lastList_, thisList_;
+  std::vector<int> lastBatchPieces_, batchPieces_;
+  struct Split {
+    bool valid = false;
+    std::uint64_t generation = 0;  // of the textures
+    bool wholePixels = false;
+  };
+  Split lastSplit_, thisSplit_;
   std::vector<PixelBox> boxes_;
   std::vector<CellSpan> spans_, lastSpans_;  // of pieces_ and of last_
-  // The damage grid: a mark for each cell, then the rectangle each marked cell went into.
+  // The damage grid: a mark for each cell, then the rectangle each marked cell went into (what
+  // it holds for another cell means nothing).
   int cellColumns_ = 0, cellRows_ = 0;
   std::vector<char> damaged_;
-  std::vector<int> cellBox_, nextMarked_, marksBefore_;
+  std::vector<int> cellBox_;
+  // The marks again, a bit a cell, row by row (cellWords_ words a row), so that runs of marked
+  // cells and the next marked one along a row are found a word at a time.
+  std::vector<std::uint64_t> markBits_;
+  int cellWords_ = 0;
   std::vector<int> boxPieces_, boxStart_, stamp_;
   std::vector<std::pair<int, int>> touching_;  // (rectangle, piece)
   // The still backdrop: pieces [0, backdropPieces_) of the list painted, in the frame's format.
@@ -195,13 +220,16 @@ class DamagePainter {
   std::uint64_t stillFrames_ = 0;
   int backdropsPainted_ = 0;
   // Scratch space kept between frames.
-  // A kind of piece in the last frame: its first place, the next one not yet matched and the
-  // last (-1: none), the places in between chained through sameKind_.
+  // A kind of piece in the last frame: its next place not yet matched (-1: none) and its last,
+  // the places in between chained through sameKind_. A slot holds a kind only when filled for
+  // this frame (tableFrame_), so that the table is not cleared from one frame to the next.
   struct Kind {
     std::uint64_t key = 0;
-    int first = -1, next = -1, last = -1;
+    int next = -1, last = -1;
+    std::uint32_t frame = 0;
   };
   std::vector<Kind> kinds_;
+  std::uint32_t tableFrame_ = 0;
   std::vector<int> sameKind_;
   std::vector<int> matched_, tails_, tailIndex_, before_;
   std::vector<char> kept_, oldKept_;
