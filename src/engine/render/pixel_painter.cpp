@@ -1063,15 +1063,17 @@ void paintOneColour(const PixelFrame& frame, const PixelBox& clip, const Vertex*
 // the row above and along the row by the column its first pixel moved, if it moved one or none
 // (a turned picture's edges are steep); placed afresh, with two divisions, only after a row
 // left out or a longer move. Built whole for AVX2 (`flatten`: the rows' loop and the row
-// painter in one function, with no call a row).
+// painter in one function, with no call a row; without it the row, met from each of
+// eachRowOf's three loops, stays a function of its own, and a row's call and its constants
+// set up again cost the sea's weed a sixteenth of its painting).
 using WideRows = void (*)(const PixelFrame&, const TriangleEdges&, const PixelPicture&, u32, u32,
                           const i64* const*, Walker, Walker, const LaneSteps&, std::intptr_t);
 #if defined(WOMBALOO_AVX2)
 template <Mix kMix, bool kWhite>
-WOMBALOO_AVX2 void paintRowsWide(const PixelFrame& frame, const TriangleEdges& e,
-                                 const PixelPicture& picture, u32 opaque, u32 tint,
-                                 const i64* const* values, Walker u, Walker v,
-                                 const LaneSteps& steps, std::intptr_t ahead) {
+WOMBALOO_AVX2 __attribute__((flatten)) void paintRowsWide(
+    const PixelFrame& frame, const TriangleEdges& e, const PixelPicture& picture, u32 opaque,
+    u32 tint, const i64* const* values, Walker u, Walker v, const LaneSteps& steps,
+    std::intptr_t ahead) {
   const i64 den = e.area;
   // Exact for a move of -1, 0 or 1: the remainder lies within (-den, 2 den) before it is
   // brought back.
