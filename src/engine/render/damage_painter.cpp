@@ -337,21 +337,22 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
     Float4 lo, hi;
     bandExtents(k, __builtin_convertvector(bandTop, Float4),
                 __builtin_convertvector(bandBottom, Float4), lo, hi);
-    const Int4 crossed = lo <= hi;
     const Float4 zero{};
+    const Int4 crossed = lo <= hi;
     const Int4 left = floorsOf(crossed ? lo : zero) - 1, right = ceilsOf(crossed ? hi : zero) + 1;
-    for (int lane = 0; lane < 4 && row + lane <= lastRow; ++lane) {
-      int x0 = c.x0, x1 = c.x1 - 1;
-      // A triangle within the band of the row (as a bubble's small ones mostly are) spans its
-      // whole box there: every edge lies wholly in the band.
-      if (!(piece.box.y0 >= bandTop[lane] && piece.box.y1 - 1 <= bandBottom[lane])) {
-        if (!crossed[lane]) continue;
-        x0 = std::max(x0, left[lane]);
-        x1 = std::min(x1, right[lane]);
-        if (x0 > x1) continue;
-      }
-      span(row + lane, x0 / kDamageCell, x1 / kDamageCell);
-    }
+    // A triangle within the band of a row (as a bubble's small ones mostly are) spans its whole
+    // box there: every edge lies wholly in the band.
+    const Int4 within =
+        (Int4{} + piece.box.y0 >= bandTop) & (Int4{} + (piece.box.y1 - 1) <= bandBottom);
+    const Int4 boxLeft = Int4{} + c.x0, boxRight = Int4{} + (c.x1 - 1);
+    const Int4 x0 = within ? boxLeft : (left > boxLeft ? left : boxLeft);
+    const Int4 x1 = within ? boxRight : (right < boxRight ? right : boxRight);
+    const Int4 touched = within | (crossed & (x0 <= x1));
+    // In whole cells (of 16 pixels; the pixels are on the screen, none below 0).
+    static_assert(kDamageCell == 16);
+    const Int4 first = x0 >> 4, last = x1 >> 4;
+    for (int lane = 0; lane < 4 && row + lane <= lastRow; ++lane)
+      if (touched[lane]) span(row + lane, first[lane], last[lane]);
   }
 }
 
@@ -613,9 +614,15 @@ int DamagePainter::findDamage(const DrawList& list) {
   kept_.assign(n, 0);
   std::vector<char>& oldKept = oldKept_;
   oldKept.assign(m, 0);
-  for (int i = tailIndex_.empty() ? -1 : tailIndex_.back(); i >= 0; i = before[i]) {
-    kept_[i] = 1;
-    oldKept[matched_[i]] = 1;
+  {
+    // Through plain pointers: a char written could be any vector's insides to the compiler,
+    // which would read them all again at every step back along the run.
+    char *kept = kept_.data(), *keptBefore = oldKept.data();
+    const int *back = before.data(), *match = matched_.data();
+    for (int i = tailIndex_.empty() ? -1 : tailIndex_.back(); i >= 0; i = back[i]) {
+      kept[i] = 1;
+      keptBefore[match[i]] = 1;
+    }
   }
   const PixelBox screen{0, 0, list.width, list.height};
   cellColumns_ = (list.width + kDamageCell - 1) / kDamageCell;
@@ -708,6 +715,11 @@ void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
   const int columns = cellColumns_;
   touching_.clear();
   stamp_.assign(count, -1);
+  // Read through plain pointers: growing touching_ could change any vector, to the compiler.
+  const int* cellBox = cellBox_.data();
+  const std::uint64_t* markBits = markBits_.data();
+  const PixelBox* boxes = boxes_.data();
+  int* stamp = stamp_.data();
   // Pieces beneath the backdrop are never painted in a rectangle, and nothing beneath it
   // counts: they are not listed. (A backdrop is painted only on frames that keep none.)
   for (int i = backdropPieces_; i < static_cast<int>(pieces_.size()); ++i) {
@@ -737,18 +749,18 @@ void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
       const int row = span->row, last = span->last;
       // A span within the rectangle touched last (a tall one a long triangle crosses row after
       // row) touches no other.
-      if (lastBox >= 0 && cellsWithin(row, span->first, last, boxes_[lastBox])) continue;
-      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * columns;
-      const std::uint64_t* marks = markBits_.data() + static_cast<std::ptrdiff_t>(row) * cellWords_;
+      if (lastBox >= 0 && cellsWithin(row, span->first, last, boxes[lastBox])) continue;
+      const int* rowBoxes = cellBox + static_cast<std::ptrdiff_t>(row) * columns;
+      const std::uint64_t* marks = markBits + static_cast<std::ptrdiff_t>(row) * cellWords_;
       // From rectangle to rectangle along the row, over the cells between them a word at a time.
       for (int x = nextSetBit(marks, span->first, last + 1); x <= last;) {
-        const int box = cellBox_[at + x];
-        if (stamp_[box] != i) {
-          stamp_[box] = i;
+        const int box = rowBoxes[x];
+        if (stamp[box] != i) {
+          stamp[box] = i;
           touching_.emplace_back(box, i);
         }
         lastBox = box;
-        x = nextSetBit(marks, (boxes_[box].x1 + kDamageCell - 1) / kDamageCell, last + 1);
+        x = nextSetBit(marks, (boxes[box].x1 + kDamageCell - 1) / kDamageCell, last + 1);
       }
     }
   }
