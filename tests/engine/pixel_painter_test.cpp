@@ -492,6 +492,19 @@ std::vector<Case> cases() {
        one(turned(80.3f, 60.4f, 150, 112, 0.05f, 0xFFC08040u), true)},
       {"a picture turned a little and magnified, blended tinted translucent",
        one(turned(80.3f, 60.4f, 150, 112, -0.03f, tint, true), true)},
+      // Each row's places are the row above's moved a row down and a column or none along:
+      // blades tall and narrow (rows of one to seventeen pixels, starting a column left,
+      // right or where the row above did), leaning either way; one cut by the frame's edges
+      // (rows beginning at its first column); one squashed, so that a row down moves many
+      // texel rows and the rows' ends jump several columns.
+      {"a picture turned a little, tall and narrow, blended untinted",
+       one(turned(60.4f, 60.3f, 17, 116, 0.12f, white), true)},
+      {"a picture turned a little the other way, tall, narrow and mirrored, blended untinted",
+       one(turned(101.7f, 58.6f, 9, 112, -0.09f, white, true), true)},
+      {"a tall narrow picture cut by the frame's edges, blended tinted",
+       one(turned(3.6f, 60.2f, 24, 150, -0.1f, tint), true)},
+      {"a picture squashed to a few rows and turned, blended untinted",
+       one(turned(80.2f, 60.7f, 140, 7, 0.04f, white), true)},
   };
   all.insert(all.end(), turnedPictures.begin(), turnedPictures.end());
   // Many random pieces of every kind over one another, in one batch each.

@@ -506,6 +506,7 @@ struct LaneSteps {
 // their remainders held less the denominator.
 struct LanePlaces {
   Lanes column, columnRest, offset, rowRest;
+  LanePlaces() = default;
   // The pixel at the place given and the seven after it.
   WOMBALOO_WITHIN_WIDE LanePlaces(const LaneSteps& steps, i32 den, i32 column0, i32 columnRest0,
                                   i32 offset0, i32 rowRest0, const Lanes& dens,
@@ -518,10 +519,17 @@ struct LanePlaces {
   }
   // Eight pixels on.
   WOMBALOO_WITHIN_WIDE void step(const LaneSteps& steps, const Lanes& dens, const Lanes& pitches) {
-    column += steps.groupColumn;
-    columnRest += steps.groupColumnRest;
-    offset += steps.groupOffset;
-    rowRest += steps.groupRowRest;
+    moveBy(steps.groupColumn, steps.groupColumnRest, steps.groupOffset, steps.groupRowRest, dens,
+           pitches);
+  }
+  // By a move whose remainders lie in [0, den): one carry brings each lane's back.
+  WOMBALOO_WITHIN_WIDE void moveBy(const Lanes& byColumn, const Lanes& byColumnRest,
+                                   const Lanes& byOffset, const Lanes& byRowRest, const Lanes& dens,
+                                   const Lanes& pitches) {
+    column += byColumn;
+    columnRest += byColumnRest;
+    offset += byOffset;
+    rowRest += byRowRest;
     carry(dens, pitches);
   }
   WOMBALOO_WITHIN_WIDE void carry(const Lanes& dens, const Lanes& pitches) {
@@ -626,10 +634,9 @@ WOMBALOO_WITHIN_AVX2 __m256i texelsAt(const int* from, Lanes k, __m256i orAlpha)
 template <Mix kMix, bool kWhite = false>
 WOMBALOO_WITHIN_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __restrict pixels,
                                        u32 opaque, const LaneSteps& steps, i32 den, i32 pitch,
-                                       i32 column, i32 columnRest, i32 offset, i32 rowRest,
-                                       u32 tint, std::intptr_t ahead) {
+                                       const LanePlaces& first, u32 tint, std::intptr_t ahead) {
   const Lanes dens = den - Lanes{}, pitches = pitch - Lanes{};
-  LanePlaces lanes(steps, den, column, columnRest, offset, rowRest, dens, pitches);
+  LanePlaces lanes = first;
   const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(opaque));
   const __m256i tint16 =
       _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), _mm256_setzero_si256());
@@ -653,7 +660,7 @@ WOMBALOO_WITHIN_AVX2 void paintRowWide(u32* __restrict out, int count, const u32
   const __m256i lastFrame = kMix == Mix::TintOver && endsWithEight
                                 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last))
                                 : __m256i{};
-  Lanes before = lanes.column, beforeOffset = lanes.offset;  // the last whole group's
+  Lanes before = lanes.offset + lanes.column;  // the last whole group's places
   int n = 0;
   for (; n + kLanes <= count; n += kLanes) {
     const Lanes k = lanes.offset + lanes.column;
@@ -666,8 +673,7 @@ WOMBALOO_WITHIN_AVX2 void paintRowWide(u32* __restrict out, int count, const u32
     const __m256i s = texelsAt(from, k, orAlpha);
     lay(to, s,
         kMix == Mix::TintOver ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to)) : s);
-    before = lanes.column;
-    beforeOffset = lanes.offset;
+    before = k;
     lanes.step(steps, dens, pitches);
   }
   if (n == count) return;
@@ -683,7 +689,7 @@ WOMBALOO_WITHIN_AVX2 void paintRowWide(u32* __restrict out, int count, const u32
                              _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(restOf), t),
                              reinterpret_cast<__m256i>(fromRest)));
     };
-    const Lanes k = rotated(beforeOffset, lanes.offset) + rotated(before, lanes.column);
+    const Lanes k = rotated(before, lanes.offset + lanes.column);
     const __m256i s = texelsAt(from, k, orAlpha);
     lay(last, s, kMix == Mix::TintOver ? lastFrame : s);
     return;
@@ -1059,13 +1065,14 @@ void paintOneColour(const PixelFrame& frame, const PixelBox& clip, const Vertex*
 }
 
 // The rows of a triangle of one tint read through the lanes, painted by paintRowWide: its
-// edges stepped down (eachRow), the texel's column and row (`u`, `v`, unset) stepped down from
-// the row above and along the row by the column its first pixel moved, if it moved one or none
-// (a turned picture's edges are steep); placed afresh, with two divisions, only after a row
-// left out or a longer move. Built whole for AVX2 (`flatten`: the rows' loop and the row
-// painter in one function, with no call a row; without it the row, met from each of
-// eachRowOf's three loops, stays a function of its own, and a row's call and its constants
-// set up again cost the sea's weed a sixteenth of its painting).
+// edges stepped down (eachRow), the eight lanes' places in the picture moved from the row
+// above's by one of three vectors (a row down and a column left, none or right: the move its
+// first pixel made, a turned picture's edges being steep); placed afresh from the texel's
+// column and row (`u`, `v`, unset), with two divisions, only after a row left out or a longer
+// move. Built whole for AVX2 (`flatten`: the rows' loop and the row painter in one function,
+// with no call a row; without it the row, met from each of eachRowOf's three loops, stays a
+// function of its own, and a row's call and its constants set up again cost the sea's weed a
+// sixteenth of its painting).
 using WideRows = void (*)(const PixelFrame&, const TriangleEdges&, const PixelPicture&, u32, u32,
                           const i64* const*, Walker, Walker, const LaneSteps&, std::intptr_t);
 #if defined(WOMBALOO_AVX2)
@@ -1075,35 +1082,48 @@ WOMBALOO_AVX2 __attribute__((flatten)) void paintRowsWide(
     u32 tint, const i64* const* values, Walker u, Walker v, const LaneSteps& steps,
     std::intptr_t ahead) {
   const i64 den = e.area;
-  // Exact for a move of -1, 0 or 1: the remainder lies within (-den, 2 den) before it is
-  // brought back.
-  auto along = [den](Walker& w, i64 d) {
-    w.q += d * w.dq;
-    w.r += d * w.dr;
-    const i64 carried = w.r >= den ? 1 : 0, borrowed = w.r < 0 ? 1 : 0;
-    w.r += (borrowed - carried) * den;
-    w.q += carried - borrowed;
-  };
+  const i32 pitch = picture.pitch;
+  const Lanes dens = static_cast<i32>(den) - Lanes{}, pitches = pitch - Lanes{};
+  // The lanes' move a row down and -1, 0 or 1 columns along, each remainder brought into
+  // [0, den) (it lies within (-den, 2 den) before). A move used is in 32 bits: the first lane
+  // lies inside the triangle on both rows, so its texel in the picture.
+  struct Move {
+    Lanes column, columnRest, offset, rowRest;
+  } moves[3];
+  for (int m = 0; m < 3; ++m) {
+    auto move = [&](const Walker& w, i64& q, i64& r) {
+      q = w.downQ + (m - 1) * w.dq;
+      r = w.downR + (m - 1) * w.dr;
+      const i64 carried = r >= den ? 1 : 0, borrowed = r < 0 ? 1 : 0;
+      r += (borrowed - carried) * den;
+      q += carried - borrowed;
+    };
+    i64 uq, ur, vq, vr;
+    move(u, uq, ur);
+    move(v, vq, vr);
+    moves[m] = {static_cast<i32>(uq) - Lanes{}, static_cast<i32>(ur) - Lanes{},
+                static_cast<i32>(vq * pitch) - Lanes{}, static_cast<i32>(vr) - Lanes{}};
+  }
+  LanePlaces lanes{};  // placed at the first row
   int lastY = e.box.y0 - 2, column = 0;
   eachRow(e, [&](int y, int lo, int count) WOMBALOO_AVX2 {
     const int moved = lo - column;
     if (y == lastY + 1 && moved >= -1 && moved <= 1) {
-      u.down();
-      v.down();
-      along(u, moved);
-      along(v, moved);
+      // The row's lanes are the row above's, moved: no walker stepped, no lane set up again.
+      const Move& m = moves[moved + 1];
+      lanes.moveBy(m.column, m.columnRest, m.offset, m.rowRest, dens, pitches);
     } else {
       i64 w[3];
       e.valuesAt(y, lo, w);
       u.at(numerator(w, values[0]));
       v.at(numerator(w, values[1]));
+      lanes = LanePlaces(steps, static_cast<i32>(den), static_cast<i32>(u.q), static_cast<i32>(u.r),
+                         static_cast<i32>(v.q * pitch), static_cast<i32>(v.r), dens, pitches);
     }
     lastY = y;
     column = lo;
     paintRowWide<kMix, kWhite>(frameRow(frame, y) + e.box.x0 + lo, count, picture.pixels, opaque,
-                               steps, static_cast<i32>(den), picture.pitch, static_cast<i32>(u.q),
-                               static_cast<i32>(u.r), static_cast<i32>(v.q * picture.pitch),
-                               static_cast<i32>(v.r), tint, ahead);
+                               steps, static_cast<i32>(den), pitch, lanes, tint, ahead);
   });
 }
 
