@@ -1105,6 +1105,7 @@ WOMBALOO_AVX2 __attribute__((flatten)) void paintRowsWide(
                 static_cast<i32>(vq * pitch) - Lanes{}, static_cast<i32>(vr) - Lanes{}};
   }
   LanePlaces lanes{};  // placed at the first row
+  const std::intptr_t frameAhead = std::intptr_t{4} * kRowsAhead * frame.pitch;
   int lastY = e.box.y0 - 2, column = 0;
   eachRow(e, [&](int y, int lo, int count) WOMBALOO_AVX2 {
     const int moved = lo - column;
@@ -1122,8 +1123,15 @@ WOMBALOO_AVX2 __attribute__((flatten)) void paintRowsWide(
     }
     lastY = y;
     column = lo;
-    paintRowWide<kMix, kWhite>(frameRow(frame, y) + e.box.x0 + lo, count, picture.pixels, opaque,
-                               steps, static_cast<i32>(den), pitch, lanes, tint, ahead);
+    u32* const out = frameRow(frame, y) + e.box.x0 + lo;
+    // The frame's pixels kRowsAhead rows down, at this row's first, middle and last (an address
+    // that may lie outside the frame: asking for it reads nothing and never faults).
+    const std::intptr_t at = reinterpret_cast<std::intptr_t>(out) + frameAhead;
+    _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(at + 2 * count), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(at + 4 * count - 4), _MM_HINT_T0);
+    paintRowWide<kMix, kWhite>(out, count, picture.pixels, opaque, steps, static_cast<i32>(den),
+                               pitch, lanes, tint, ahead);
   });
 }
 
