@@ -476,6 +476,8 @@ std::vector<Case> cases() {
       {"a picture turned, copied tinted", one(turned(80.5f, 60.5f, 100, 80, -1.1f, tint), false)},
       {"a picture without alpha turned, blended tinted",
        one(turned(70.2f, 55.9f, 90, 110, 0.5f, tint), true), true},
+      {"a picture without alpha turned, blended untinted",
+       one(turned(70.2f, 55.9f, 90, 110, -0.8f, white), true), true},
       {"a picture without alpha turned, copied",
        one(turned(70.2f, 55.9f, 90, 110, -0.2f, white), false), true},
       {"a picture without alpha turned, copied tinted",

@@ -622,22 +622,48 @@ WOMBALOO_WITHIN_AVX2 __m256i mixed8(__m256i d, __m256i s, __m256i tint16) {
 // Eight texels read one by one (faster here than a gather instruction).
 // The places lie in the picture, so are not negative: read as unsigned, each is used as it is
 // taken from the register, with no widening of its sign.
-WOMBALOO_WITHIN_AVX2 __m256i texelsAt(const int* from, Lanes k, __m256i orAlpha) {
+// With kOrAlpha (a picture without alpha) each is made opaque; a picture with alpha has
+// nothing to add, so nothing is done.
+template <bool kOrAlpha>
+WOMBALOO_WITHIN_AVX2 __m256i texelsAt(const int* from, Lanes k) {
   auto at = [&](int lane) { return from[static_cast<u32>(k[lane])]; };
-  return _mm256_or_si256(_mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)),
-                         orAlpha);
+  const __m256i s = _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+  return kOrAlpha ? _mm256_or_si256(s, _mm256_set1_epi32(static_cast<int>(kAlpha))) : s;
 }
+
+// The eight lanes' places as the row painter steps them: the texel's offset in the picture
+// (row and column in one), and the remainders counted down, what is left of each below den
+// (in [0, den)): a lane carries where a step leaves it below zero, told by its sign alone.
+struct WidePlaces {
+  Lanes place, columnLeft, rowLeft;
+  WidePlaces() = default;
+  WOMBALOO_WITHIN_AVX2 explicit WidePlaces(const LanePlaces& p)
+      : place(p.offset + p.column), columnLeft(~p.columnRest), rowLeft(~p.rowRest) {}
+  // By a move whose remainders lie in [0, den): one carry brings each lane's back.
+  WOMBALOO_WITHIN_AVX2 void moveBy(const Lanes& byPlace, const Lanes& byColumnRest,
+                                   const Lanes& byRowRest, const Lanes& dens,
+                                   const Lanes& pitches) {
+    columnLeft -= byColumnRest;
+    rowLeft -= byRowRest;
+    Lanes carried = columnLeft >> 31;  // all ones where it carried
+    columnLeft += dens & carried;
+    place += byPlace - carried;
+    carried = rowLeft >> 31;
+    rowLeft += dens & carried;
+    place += pitches & carried;
+  }
+};
 
 // Blending, a group of eight clear texels leaves the frame as it is, under any tint (their
 // alpha times the tint's is 0); under a white tint a group of eight opaque ones is the texels
 // themselves (div255(s * 255) = s, nothing of the frame left): neither needs the arithmetic.
-template <Mix kMix, bool kWhite = false>
+template <Mix kMix, bool kWhite, bool kOrAlpha>
 WOMBALOO_WITHIN_AVX2 void paintRowWide(u32* __restrict out, int count, const u32* __restrict pixels,
-                                       u32 opaque, const LaneSteps& steps, i32 den, i32 pitch,
-                                       const LanePlaces& first, u32 tint, std::intptr_t ahead) {
+                                       const LaneSteps& steps, const Lanes& groupPlace, i32 den,
+                                       i32 pitch, const WidePlaces& first, u32 tint,
+                                       std::intptr_t ahead) {
   const Lanes dens = den - Lanes{}, pitches = pitch - Lanes{};
-  LanePlaces lanes = first;
-  const __m256i orAlpha = _mm256_set1_epi32(static_cast<int>(opaque));
+  WidePlaces lanes = first;
   const __m256i tint16 =
       _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), _mm256_setzero_si256());
   const int* from = reinterpret_cast<const int*>(pixels);
@@ -660,21 +686,21 @@ WOMBALOO_WITHIN_AVX2 void paintRowWide(u32* __restrict out, int count, const u32
   const __m256i lastFrame = kMix == Mix::TintOver && endsWithEight
                                 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last))
                                 : __m256i{};
-  Lanes before = lanes.offset + lanes.column;  // the last whole group's places
+  Lanes before = lanes.place;  // the last whole group's places
   int n = 0;
   for (; n + kLanes <= count; n += kLanes) {
-    const Lanes k = lanes.offset + lanes.column;
+    const Lanes k = lanes.place;
     int* to = reinterpret_cast<int*>(out + n);
     // The texels this group's place reads kRowsAhead rows down (an address that may lie
     // outside the picture: asking for it reads nothing and never faults).
     _mm_prefetch(
         reinterpret_cast<const char*>(reinterpret_cast<std::intptr_t>(from + k[0]) + ahead),
         _MM_HINT_T0);
-    const __m256i s = texelsAt(from, k, orAlpha);
+    const __m256i s = texelsAt<kOrAlpha>(from, k);
     lay(to, s,
         kMix == Mix::TintOver ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to)) : s);
     before = k;
-    lanes.step(steps, dens, pitches);
+    lanes.moveBy(groupPlace, steps.groupColumnRest, steps.groupRowRest, dens, pitches);
   }
   if (n == count) return;
   if (endsWithEight) {
@@ -689,19 +715,19 @@ WOMBALOO_WITHIN_AVX2 void paintRowWide(u32* __restrict out, int count, const u32
                              _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(restOf), t),
                              reinterpret_cast<__m256i>(fromRest)));
     };
-    const Lanes k = rotated(before, lanes.offset + lanes.column);
-    const __m256i s = texelsAt(from, k, orAlpha);
+    const Lanes k = rotated(before, lanes.place);
+    const __m256i s = texelsAt<kOrAlpha>(from, k);
     lay(last, s, kMix == Mix::TintOver ? lastFrame : s);
     return;
   }
   // A row shorter than eight pixels: lanes past the row read the first lane's texel and write
   // nothing.
   int* to = reinterpret_cast<int*>(out + n);
-  Lanes k = lanes.offset + lanes.column;
+  Lanes k = lanes.place;
   const Lanes past = (count - n - Lanes{}) <= Lanes{0, 1, 2, 3, 4, 5, 6, 7};
   k = (k & ~past) | (k[0] & past);
   const __m256i mask = reinterpret_cast<__m256i>(~past);
-  const __m256i s = texelsAt(from, k, orAlpha);
+  const __m256i s = texelsAt<kOrAlpha>(from, k);
   const __m256i d = kMix == Mix::TintOver ? _mm256_maskload_epi32(to, mask) : s;
   _mm256_maskstore_epi32(to, mask, mixed8<kMix, kWhite>(d, s, tint16));
 }
@@ -1076,11 +1102,10 @@ void paintOneColour(const PixelFrame& frame, const PixelBox& clip, const Vertex*
 using WideRows = void (*)(const PixelFrame&, const TriangleEdges&, const PixelPicture&, u32, u32,
                           const i64* const*, Walker, Walker, const LaneSteps&, std::intptr_t);
 #if defined(WOMBALOO_AVX2)
-template <Mix kMix, bool kWhite>
+template <Mix kMix, bool kWhite, bool kOrAlpha>
 WOMBALOO_AVX2 __attribute__((flatten)) void paintRowsWide(
-    const PixelFrame& frame, const TriangleEdges& e, const PixelPicture& picture, u32 opaque,
-    u32 tint, const i64* const* values, Walker u, Walker v, const LaneSteps& steps,
-    std::intptr_t ahead) {
+    const PixelFrame& frame, const TriangleEdges& e, const PixelPicture& picture, u32, u32 tint,
+    const i64* const* values, Walker u, Walker v, const LaneSteps& steps, std::intptr_t ahead) {
   const i64 den = e.area;
   const i32 pitch = picture.pitch;
   const Lanes dens = static_cast<i32>(den) - Lanes{}, pitches = pitch - Lanes{};
@@ -1088,7 +1113,7 @@ WOMBALOO_AVX2 __attribute__((flatten)) void paintRowsWide(
   // [0, den) (it lies within (-den, 2 den) before). A move used is in 32 bits: the first lane
   // lies inside the triangle on both rows, so its texel in the picture.
   struct Move {
-    Lanes column, columnRest, offset, rowRest;
+    Lanes place, columnRest, rowRest;
   } moves[3];
   for (int m = 0; m < 3; ++m) {
     auto move = [&](const Walker& w, i64& q, i64& r) {
@@ -1101,10 +1126,11 @@ WOMBALOO_AVX2 __attribute__((flatten)) void paintRowsWide(
     i64 uq, ur, vq, vr;
     move(u, uq, ur);
     move(v, vq, vr);
-    moves[m] = {static_cast<i32>(uq) - Lanes{}, static_cast<i32>(ur) - Lanes{},
-                static_cast<i32>(vq * pitch) - Lanes{}, static_cast<i32>(vr) - Lanes{}};
+    moves[m] = {static_cast<i32>(vq * pitch + uq) - Lanes{}, static_cast<i32>(ur) - Lanes{},
+                static_cast<i32>(vr) - Lanes{}};
   }
-  LanePlaces lanes{};  // placed at the first row
+  const Lanes groupPlace = steps.groupOffset + steps.groupColumn;
+  WidePlaces lanes{};  // placed at the first row
   const std::intptr_t frameAhead = std::intptr_t{4} * kRowsAhead * frame.pitch;
   int lastY = e.box.y0 - 2, column = 0;
   eachRow(e, [&](int y, int lo, int count) WOMBALOO_AVX2 {
@@ -1112,14 +1138,15 @@ WOMBALOO_AVX2 __attribute__((flatten)) void paintRowsWide(
     if (y == lastY + 1 && moved >= -1 && moved <= 1) {
       // The row's lanes are the row above's, moved: no walker stepped, no lane set up again.
       const Move& m = moves[moved + 1];
-      lanes.moveBy(m.column, m.columnRest, m.offset, m.rowRest, dens, pitches);
+      lanes.moveBy(m.place, m.columnRest, m.rowRest, dens, pitches);
     } else {
       i64 w[3];
       e.valuesAt(y, lo, w);
       u.at(numerator(w, values[0]));
       v.at(numerator(w, values[1]));
-      lanes = LanePlaces(steps, static_cast<i32>(den), static_cast<i32>(u.q), static_cast<i32>(u.r),
-                         static_cast<i32>(v.q * pitch), static_cast<i32>(v.r), dens, pitches);
+      lanes = WidePlaces(LanePlaces(steps, static_cast<i32>(den), static_cast<i32>(u.q),
+                                    static_cast<i32>(u.r), static_cast<i32>(v.q * pitch),
+                                    static_cast<i32>(v.r), dens, pitches));
     }
     lastY = y;
     column = lo;
@@ -1130,29 +1157,34 @@ WOMBALOO_AVX2 __attribute__((flatten)) void paintRowsWide(
     _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(at + 2 * count), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(at + 4 * count - 4), _MM_HINT_T0);
-    paintRowWide<kMix, kWhite>(out, count, picture.pixels, opaque, steps, static_cast<i32>(den),
-                               pitch, lanes, tint, ahead);
+    paintRowWide<kMix, kWhite, kOrAlpha>(out, count, picture.pixels, steps, groupPlace,
+                                         static_cast<i32>(den), pitch, lanes, tint, ahead);
   });
 }
 
 // The rows' painter for `mix` under `tint` when the processor has AVX2 and it does that mix,
 // else null (the rows are left to the lanes and mixRun).
+// A picture without alpha (`opaque` set) has its texels made opaque as they are read.
+template <bool kOrAlpha>
 WideRows wideRowsFor(Mix mix, u32 tint) {
-  if (!useAvx2) return nullptr;
   switch (mix) {
     case Mix::Copy:
-      return paintRowsWide<Mix::Copy, false>;
+      return paintRowsWide<Mix::Copy, false, kOrAlpha>;
     case Mix::Tint:
-      return paintRowsWide<Mix::Tint, false>;
+      return paintRowsWide<Mix::Tint, false, kOrAlpha>;
     case Mix::TintOver:
-      return tint == kWhite ? paintRowsWide<Mix::TintOver, true>
-                            : paintRowsWide<Mix::TintOver, false>;
+      return tint == kWhite ? paintRowsWide<Mix::TintOver, true, kOrAlpha>
+                            : paintRowsWide<Mix::TintOver, false, kOrAlpha>;
     default:
       return nullptr;
   }
 }
+WideRows wideRowsFor(Mix mix, u32 tint, u32 opaque) {
+  if (!useAvx2) return nullptr;
+  return opaque ? wideRowsFor<true>(mix, tint) : wideRowsFor<false>(mix, tint);
+}
 #else
-WideRows wideRowsFor(Mix, u32) {
+WideRows wideRowsFor(Mix, u32, u32) {
   return nullptr;
 }
 #endif
@@ -1235,7 +1267,8 @@ void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList
   const bool small = area < (i64{1} << 30);
   // A picture of one tint read through the lanes goes to the row painter for AVX2, if any.
   LaneSteps wideSteps;
-  const WideRows wideRows = rows.lanesFit && small && uniform ? wideRowsFor(mix, c[0]) : nullptr;
+  const WideRows wideRows =
+      rows.lanesFit && small && uniform ? wideRowsFor(mix, c[0], rows.opaque) : nullptr;
   // Bytes from a texel to the one kRowsAhead rows down, for reading ahead.
   std::intptr_t ahead = 0;
   if (wideRows) {
