@@ -1066,11 +1066,8 @@ void eachRow(const TriangleEdges& e, Row&& row) {
 }
 
 // A triangle of one colour: only each row's ends are found, no texel or tint stepped.
-void paintOneColour(const PixelFrame& frame, const PixelBox& clip, const Vertex* const v[3],
-                    const OneColour& one) {
+void paintOneColour(const PixelFrame& frame, const TriangleEdges& e, const OneColour& one) {
   using Kind = OneColour::Kind;
-  TriangleEdges e;
-  if (one.kind == Kind::None || !findEdges(frame, clip, v, e)) return;
   auto at = [&](int y, int x) { return frameRow(frame, y) + e.box.x0 + x; };
   switch (one.kind) {
     case Kind::Fill:
@@ -1193,12 +1190,8 @@ WideRows wideRowsFor(Mix, u32, u32) {
 // pixels in fixed point with one fractional bit, pixel centres tested with edge functions
 // stepped along each row, texels and colours interpolated by integer division (here stepped,
 // exactly, with no division per pixel).
-void paintTriangle(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
-                   const int* index, const PixelPicture* picture, bool blend) {
-  const Vertex* v[3] = {&list.vertices[index[0]], &list.vertices[index[1]],
-                        &list.vertices[index[2]]};
-  TriangleEdges e;
-  if (!findEdges(frame, clip, v, e)) return;
+void paintTriangle(const PixelFrame& frame, const TriangleEdges& e, const Vertex* const v[3],
+                   const PixelPicture* picture, bool blend) {
   const PixelBox& box = e.box;
   const i64 area = e.area;
   const i64 *stepX = e.stepX, *stepY = e.stepY;
@@ -1686,11 +1679,15 @@ void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& l
   }
   const Vertex* v[3] = {&list.vertices[index[0]], &list.vertices[index[1]],
                         &list.vertices[index[2]]};
+  // Its pixels in the box found first: a triangle painted in each rectangle it may meet
+  // misses many, and then nothing else is looked at.
+  TriangleEdges e;
+  if (!findEdges(frame, clip, v, e)) return;
   OneColour one;
   if (oneColourOf(v, picture, blend, one))
-    paintOneColour(frame, clip, v, one);
+    paintOneColour(frame, e, one);
   else
-    paintTriangle(frame, clip, list, index, picture, blend);
+    paintTriangle(frame, e, v, picture, blend);
 }
 
 }  // namespace engine
