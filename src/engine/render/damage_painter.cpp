@@ -356,19 +356,16 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
   }
 }
 
-// Sets bit x of `bits` (a row of words) for each of the `count` cells of `marks` that is marked,
-// eight cells at a time.
-void gatherMarks(const char* marks, int count, std::uint64_t* bits) {
-  int x = 0;
-  for (; x + 8 <= count; x += 8) {
-    std::uint64_t eight;
-    std::memcpy(&eight, marks + x, 8);
-    // The top bit of each byte that is not 0, then those eight bits gathered into the top byte.
-    const std::uint64_t low = 0x7F7F7F7F7F7F7F7Full;
-    const std::uint64_t set = (((eight & low) + low) | eight) & ~low;
-    bits[x / 64] |= (((set >> 7) * 0x0102040810204080ull) >> 56) << (x % 64);
-  }
-  for (; x < count; ++x) bits[x / 64] |= static_cast<std::uint64_t>(marks[x] != 0) << (x % 64);
+// The bits of word `word` of a row that lie in [first, last].
+std::uint64_t bitsOfWord(int word, int first, int last) {
+  const int from = std::max(first - word * 64, 0), to = std::min(last - word * 64, 63);
+  return (~std::uint64_t{0} >> (63 - to)) & (~std::uint64_t{0} << from);
+}
+
+// Sets bits [first, last] of `bits` (a row of words).
+void setBits(std::uint64_t* bits, int first, int last) {
+  for (int word = first / 64; word <= last / 64; ++word)
+    bits[word] |= bitsOfWord(word, first, last);
 }
 
 bool bitSet(const std::uint64_t* bits, int x) {
@@ -627,13 +624,13 @@ int DamagePainter::findDamage(const DrawList& list) {
   const PixelBox screen{0, 0, list.width, list.height};
   cellColumns_ = (list.width + kDamageCell - 1) / kDamageCell;
   cellRows_ = (list.height + kDamageCell - 1) / kDamageCell;
-  damaged_.assign(static_cast<std::size_t>(cellColumns_) * cellRows_, 0);
+  cellWords_ = (cellColumns_ + 63) / 64;
+  markBits_.assign(static_cast<std::size_t>(cellWords_) * cellRows_, 0);
   auto damage = [&](Piece& p, std::vector<CellSpan>& store) {
     const int first = findCellSpans(p, store, screen);
     for (int k = first; k < first + p.cellSpans; ++k)
-      std::fill_n(damaged_.begin() + static_cast<std::ptrdiff_t>(store[k].row) * cellColumns_ +
-                      store[k].first,
-                  store[k].last - store[k].first + 1, 1);
+      setBits(markBits_.data() + static_cast<std::ptrdiff_t>(store[k].row) * cellWords_,
+              store[k].first, store[k].last);
   };
   for (int i = 0; i < n; ++i)
     if (!kept_[i]) damage(pieces_[i], spans_);
@@ -658,12 +655,7 @@ int DamagePainter::findCellSpans(Piece& piece, std::vector<CellSpan>& store,
 
 void DamagePainter::coverCells(const PixelBox& screen) {
   boxes_.clear();
-  cellBox_.resize(damaged_.size());
-  cellWords_ = (cellColumns_ + 63) / 64;
-  markBits_.assign(static_cast<std::size_t>(cellWords_) * cellRows_, 0);
-  for (int row = 0; row < cellRows_; ++row)
-    gatherMarks(damaged_.data() + static_cast<std::ptrdiff_t>(row) * cellColumns_, cellColumns_,
-                markBits_.data() + static_cast<std::ptrdiff_t>(row) * cellWords_);
+  cellBox_.resize(static_cast<std::size_t>(cellColumns_) * cellRows_);
   // Each run of marked cells along a row grows the rectangle of the run just above it when the
   // two span the same columns, else starts one.
   for (int row = 0; row < cellRows_; ++row) {
@@ -695,8 +687,7 @@ void DamagePainter::coverCells(const PixelBox& screen) {
 bool DamagePainter::anyMarked(int cx0, int cy0, int cx1, int cy1) const {
   // A word of columns at a time, down the rows.
   for (int word = cx0 / 64; word <= cx1 / 64; ++word) {
-    const int from = std::max(cx0 - word * 64, 0), to = std::min(cx1 - word * 64, 63);
-    const std::uint64_t columns = (~std::uint64_t{0} >> (63 - to)) & (~std::uint64_t{0} << from);
+    const std::uint64_t columns = bitsOfWord(word, cx0, cx1);
     const std::uint64_t* bits = markBits_.data() + static_cast<std::ptrdiff_t>(cy0) * cellWords_;
     for (int row = cy0; row <= cy1; ++row, bits += cellWords_)
       if (bits[word] & columns) return true;

@@ -194,15 +194,14 @@ class DamagePainter {
   Split lastSplit_, thisSplit_;
   std::vector<PixelBox> boxes_;
   std::vector<CellSpan> spans_, lastSpans_;  // of pieces_ and of last_
-  // The damage grid: a mark for each cell, then the rectangle each marked cell went into (what
-  // it holds for another cell means nothing).
+  // The damage grid: a mark for each cell, a bit a cell, row by row (cellWords_ words a row),
+  // so that runs of marked cells and the next marked one along a row are found a word at a
+  // time; then the rectangle each marked cell went into (what it holds for another cell means
+  // nothing).
   int cellColumns_ = 0, cellRows_ = 0;
-  std::vector<char> damaged_;
-  std::vector<int> cellBox_;
-  // The marks again, a bit a cell, row by row (cellWords_ words a row), so that runs of marked
-  // cells and the next marked one along a row are found a word at a time.
   std::vector<std::uint64_t> markBits_;
   int cellWords_ = 0;
+  std::vector<int> cellBox_;
   std::vector<int> boxPieces_, boxStart_, stamp_;
   std::vector<std::pair<int, int>> touching_;  // (rectangle, piece)
   // The still backdrop: pieces [0, backdropPieces_) of the list painted, in the frame's format.
