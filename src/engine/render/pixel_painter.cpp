@@ -904,6 +904,10 @@ inline void layOverShort(u32* __restrict out, int n, const ConstantOver& c) {
   for (int i = 0; i < n; ++i) out[i] = laidOver(out[i], c);
 }
 
+// Corners this many pixels apart or less: each edge function is at most 2 (2 kNear)^2 = 2^27
+// over the triangle's bounds (and a few columns past them), far within 32 bits.
+constexpr i64 kNear = 1 << 12;
+
 // A triangle's corners cut to whole pixels in fixed point with one fractional bit (as SDL
 // cuts them), the pixels it may cover within the clip box, and its three edge functions there:
 // each one's value at the centre of the box's first pixel and its steps a pixel right and a
@@ -912,6 +916,9 @@ inline void layOverShort(u32* __restrict out, int n, const ConstantOver& c) {
 struct TriangleEdges {
   PixelBox box;
   i64 area;  // of the fixed-point corners, doubled: positive
+  // Its corners lie within kNear pixels of one another, so that its edge functions over its
+  // box (and a few columns past it) fit in 32 bits.
+  bool near;
   i64 rowStart[3], stepX[3], stepY[3], bias[3];
   // The three edge functions at the pixel `x` columns right of the box's first and row `y`.
   void valuesAt(int y, i64 x, i64 w[3]) const {
@@ -934,6 +941,7 @@ bool findEdges(const PixelFrame& frame, const PixelBox& clip, const Vertex* cons
                         static_cast<int>((minY >> 1) + ((maxY - minY) >> 1))};
   e.box = bounds.clipped(frameBox(frame, clip));
   if (e.box.empty()) return false;
+  e.near = maxX - minX <= 2 * kNear && maxY - minY <= 2 * kNear;
   const bool clockwise = area > 0;
   const i64 sign = clockwise ? 1 : -1;
   e.area = clockwise ? area : -area;
@@ -955,7 +963,7 @@ bool findEdges(const PixelFrame& frame, const PixelBox& clip, const Vertex* cons
 // what the frame holds there.
 struct OneColour {
   enum class Kind { None, Fill, LayOver, Over } kind = Kind::None;
-  u32 fill = 0;         // Fill: the pixel
+  u32 fill = 0;  // Fill: the pixel; LayOver: the colour laid, premultiplied; Over: the colour
   ConstantOver laid{};  // LayOver: the texel tinted, premultiplied, laid over (tintedOver)
   ShiftedOver over{};   // Over: plain colour blended (over)
 };
@@ -1085,6 +1093,176 @@ void paintOneColour(const PixelFrame& frame, const TriangleEdges& e, const OneCo
     case Kind::None:
       break;
   }
+}
+
+// A small triangle of one colour, with no division: the centre of each pixel of its box tested
+// against the three edge functions in 32 bits, inside where each is at least its bias, as
+// eachRow finds them (a flat edge is above its bias over the whole box). Small: a box of at
+// most kSmallColumns columns, two groups of eight, as a bubble's triangles are (and any
+// triangle clipped to a damaged cell). The pixels inside a row are one run: the triangle is
+// convex.
+constexpr int kSmallColumns = 16;
+bool paintsSmall(const TriangleEdges& e) {
+  return e.near && e.box.x1 - e.box.x0 <= kSmallColumns;
+}
+
+void paintSmallPlain(const PixelFrame& frame, const TriangleEdges& e, const OneColour& one) {
+  const int width = e.box.x1 - e.box.x0;
+  i32 w[3], across[3], down[3];
+  for (int k = 0; k < 3; ++k) {
+    w[k] = static_cast<i32>(e.rowStart[k] + e.bias[k]);
+    across[k] = static_cast<i32>(e.stepX[k]);
+    down[k] = static_cast<i32>(e.stepY[k]);
+  }
+  for (int y = e.box.y0; y < e.box.y1; ++y) {
+    i32 a = w[0], b = w[1], c = w[2];
+    int x = 0;
+    auto next = [&] {
+      a += across[0];
+      b += across[1];
+      c += across[2];
+      ++x;
+    };
+    while (x < width && (a | b | c) < 0) next();
+    const int lo = x;
+    while (x < width && (a | b | c) >= 0) next();
+    for (int k = 0; k < 3; ++k) w[k] += down[k];
+    if (x == lo) continue;
+    u32* out = frameRow(frame, y) + e.box.x0 + lo;
+    const int n = x - lo;
+    switch (one.kind) {
+      case OneColour::Kind::Fill:
+        std::fill_n(out, n, one.fill);
+        break;
+      case OneColour::Kind::LayOver:
+        layOverShort(out, n, one.laid);
+        break;
+      case OneColour::Kind::Over:
+        for (int i = 0; i < n; ++i) out[i] = shiftedOver(out[i], one.over);
+        break;
+      case OneColour::Kind::None:
+        return;
+    }
+  }
+}
+
+#if defined(WOMBALOO_AVX2)
+// The three edge functions at eight pixels of a row, stepped a row down.
+struct EdgeLanes {
+  __m256i w0, w1, w2;
+  // Where all three are at least their bias: all ones.
+  WOMBALOO_WITHIN_AVX2 __m256i inside() const {
+    return _mm256_srai_epi32(_mm256_or_si256(_mm256_or_si256(w0, w1), w2), 31);
+  }
+  WOMBALOO_WITHIN_AVX2 void down(const EdgeLanes& by) {
+    w0 = _mm256_add_epi32(w0, by.w0);
+    w1 = _mm256_add_epi32(w1, by.w1);
+    w2 = _mm256_add_epi32(w2, by.w2);
+  }
+};
+
+// Eight pixels of a row at once, painted through the mask of those inside: read and written
+// whole where the eight lie in the frame's row (those outside written back as they were),
+// else under the mask (a masked write costs several plain ones). The colour is taken from
+// `fill` (for LayOver the premultiplied colour, for Over the colour itself), a word read
+// whole.
+template <OneColour::Kind kKind, int kGroups>
+WOMBALOO_AVX2 void paintSmallAvx2(const PixelFrame& frame, const TriangleEdges& e, u32 fill) {
+  using Kind = OneColour::Kind;
+  const PixelBox& box = e.box;
+  const int width = box.x1 - box.x0;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  auto start = [&](int k) WOMBALOO_WITHIN_AVX2_LAMBDA {
+    return _mm256_add_epi32(
+        _mm256_set1_epi32(static_cast<int>(e.rowStart[k] + e.bias[k])),
+        _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(e.stepX[k]))));
+  };
+  EdgeLanes first{start(0), start(1), start(2)};
+  const EdgeLanes down{_mm256_set1_epi32(static_cast<int>(e.stepY[0])),
+                       _mm256_set1_epi32(static_cast<int>(e.stepY[1])),
+                       _mm256_set1_epi32(static_cast<int>(e.stepY[2]))};
+  const EdgeLanes eightOn{_mm256_set1_epi32(static_cast<int>(8 * e.stepX[0])),
+                          _mm256_set1_epi32(static_cast<int>(8 * e.stepX[1])),
+                          _mm256_set1_epi32(static_cast<int>(8 * e.stepX[2]))};
+  EdgeLanes second = first;
+  second.down(eightOn);
+  const __m256i columns0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(width), lanes);
+  const __m256i columns1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - 8), lanes);
+  const bool whole0 = box.x0 + 8 <= frame.width, whole1 = box.x0 + 16 <= frame.width;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i word = _mm256_set1_epi32(static_cast<int>(fill));
+  const __m256i full = _mm256_set1_epi16(255);
+  // The colour's four channels, one 16-bit lane each, and its alpha in all four.
+  const __m256i channels = _mm256_unpacklo_epi8(word, zero);
+  const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(channels, 0xFF), 0xFF);
+  const __m256i rest = _mm256_sub_epi16(full, alpha);
+  // Over: each channel times alpha (alpha times 255) shifted by 8, as shiftedOver.
+  const __m256i colour =
+      kKind == Kind::Over
+          ? _mm256_srli_epi16(_mm256_mullo_epi16(channels, _mm256_blend_epi16(alpha, full, 0x88)),
+                              8)
+          : channels;
+  auto painted = [&](__m256i d) WOMBALOO_WITHIN_AVX2_LAMBDA {
+    if constexpr (kKind == Kind::Fill) {
+      return word;
+    } else if constexpr (kKind == Kind::LayOver) {
+      return laidOver8(d, colour, rest);
+    } else {
+      const __m256i lo = _mm256_add_epi16(
+          colour, _mm256_srli_epi16(_mm256_mullo_epi16(rest, _mm256_unpacklo_epi8(d, zero)), 8));
+      const __m256i hi = _mm256_add_epi16(
+          colour, _mm256_srli_epi16(_mm256_mullo_epi16(rest, _mm256_unpackhi_epi8(d, zero)), 8));
+      return _mm256_packus_epi16(lo, hi);
+    }
+  };
+  auto paint = [&](u32* row, __m256i inside, bool whole) WOMBALOO_WITHIN_AVX2_LAMBDA {
+    if (_mm256_testz_si256(inside, inside)) return;
+    if (whole) {
+      __m256i* to = reinterpret_cast<__m256i*>(row);
+      const __m256i d = _mm256_loadu_si256(to);
+      _mm256_storeu_si256(to, _mm256_blendv_epi8(d, painted(d), inside));
+    } else {
+      int* at = reinterpret_cast<int*>(row);
+      _mm256_maskstore_epi32(at, inside, painted(_mm256_maskload_epi32(at, inside)));
+    }
+  };
+  u32* row = frameRow(frame, box.y0) + box.x0;
+  const std::ptrdiff_t pitch = frame.pitch;
+  for (int y = box.y0; y < box.y1; ++y, row += pitch) {
+    paint(row, _mm256_andnot_si256(first.inside(), columns0), whole0);
+    first.down(down);
+    if constexpr (kGroups == 2) {
+      paint(row + 8, _mm256_andnot_si256(second.inside(), columns1), whole1);
+      second.down(down);
+    }
+  }
+}
+
+template <OneColour::Kind kKind>
+void paintSmallAvx2(const PixelFrame& frame, const TriangleEdges& e, u32 fill) {
+  if (e.box.x1 - e.box.x0 <= 8)
+    paintSmallAvx2<kKind, 1>(frame, e, fill);
+  else
+    paintSmallAvx2<kKind, 2>(frame, e, fill);
+}
+#endif
+
+void paintSmall(const PixelFrame& frame, const TriangleEdges& e, const OneColour& one) {
+#if defined(WOMBALOO_AVX2)
+  if (useAvx2) {
+    switch (one.kind) {
+      case OneColour::Kind::Fill:
+        return paintSmallAvx2<OneColour::Kind::Fill>(frame, e, one.fill);
+      case OneColour::Kind::LayOver:
+        return paintSmallAvx2<OneColour::Kind::LayOver>(frame, e, one.fill);
+      case OneColour::Kind::Over:
+        return paintSmallAvx2<OneColour::Kind::Over>(frame, e, one.fill);
+      case OneColour::Kind::None:
+        return;
+    }
+  }
+#endif
+  paintSmallPlain(frame, e, one);
 }
 
 // The rows of a triangle of one tint read through the lanes, painted by paintRowWide: its
@@ -1684,9 +1862,12 @@ void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& l
   TriangleEdges e;
   if (!findEdges(frame, clip, v, e)) return;
   OneColour one;
-  if (oneColourOf(v, picture, blend, one))
-    paintOneColour(frame, e, one);
-  else
+  if (oneColourOf(v, picture, blend, one)) {
+    if (paintsSmall(e))
+      paintSmall(frame, e, one);
+    else
+      paintOneColour(frame, e, one);
+  } else
     paintTriangle(frame, e, v, picture, blend);
 }
 
