@@ -486,4 +486,39 @@ void BM_Bubbles(benchmark::State& state) {
 }
 BENCHMARK(BM_Bubbles)->Unit(benchmark::kMicrosecond);
 
+// The circle a puzzle shows under the character it waits for, as the sea draws it (radius 128:
+// a fan of 72 wedges filled white at 0.5, a ring 6 pixels wide of 144 thin triangles at 0.5,
+// every corner at the page's white patch), painted in the sea's damaged boxes: wedges long and
+// thin, most of them cut by a box, rows of a few to a hundred pixels.
+void BM_Highlight(benchmark::State& state) {
+  Sea s(1024, 1024, true, whitePatchTexel);
+  constexpr int kSegments = 72;
+  constexpr float kPi = 3.14159265f, kWhite = 1020.5f / 1024, kRadius = 128;
+  const float cx = 520.3f, cy = 392.6f;
+  auto corner = [&](float x, float y) {
+    s.list.vertices.push_back({x, y, 255, 255, 255, 128, kWhite, kWhite});
+  };
+  int base = static_cast<int>(s.list.vertices.size());
+  corner(cx, cy);
+  for (int i = 0; i < kSegments; ++i) {
+    const float a = 2 * kPi * i / kSegments;
+    corner(cx + kRadius * std::cos(a), cy + kRadius * std::sin(a));
+  }
+  for (int i = 0; i < kSegments; ++i)
+    s.list.indices.insert(s.list.indices.end(),
+                          {base, base + 1 + i, base + 1 + (i + 1) % kSegments});
+  base = static_cast<int>(s.list.vertices.size());
+  for (int i = 0; i < kSegments; ++i) {
+    const float a = 2 * kPi * i / kSegments, c = std::cos(a), sn = std::sin(a);
+    corner(cx + (kRadius - 3) * c, cy + (kRadius - 3) * sn);
+    corner(cx + (kRadius + 3) * c, cy + (kRadius + 3) * sn);
+  }
+  for (int i = 0; i < kSegments; ++i) {
+    const int a = base + 2 * i, b = base + 2 * ((i + 1) % kSegments);
+    s.list.indices.insert(s.list.indices.end(), {a, a + 1, b + 1, b + 1, b, a});
+  }
+  s.run(state);
+}
+BENCHMARK(BM_Highlight)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -1074,7 +1074,7 @@ void eachRow(const TriangleEdges& e, Row&& row) {
 }
 
 // A triangle of one colour: only each row's ends are found, no texel or tint stepped.
-void paintOneColour(const PixelFrame& frame, const TriangleEdges& e, const OneColour& one) {
+void paintOneColourPlain(const PixelFrame& frame, const TriangleEdges& e, const OneColour& one) {
   using Kind = OneColour::Kind;
   auto at = [&](int y, int x) { return frameRow(frame, y) + e.box.x0 + x; };
   switch (one.kind) {
@@ -1147,6 +1147,79 @@ void paintSmallPlain(const PixelFrame& frame, const TriangleEdges& e, const OneC
 }
 
 #if defined(WOMBALOO_AVX2)
+// What a triangle of one colour makes of eight pixels: the colour taken from `fill` (for
+// LayOver the premultiplied colour, for Over the colour itself), a word read whole.
+template <OneColour::Kind kKind>
+struct ColourLanes {
+  __m256i word, colour, rest;
+  WOMBALOO_WITHIN_AVX2 explicit ColourLanes(u32 fill) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    word = _mm256_set1_epi32(static_cast<int>(fill));
+    // The colour's four channels, one 16-bit lane each, and its alpha in all four.
+    const __m256i channels = _mm256_unpacklo_epi8(word, zero);
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(channels, 0xFF), 0xFF);
+    rest = _mm256_sub_epi16(full, alpha);
+    // Over: each channel times alpha (alpha times 255) shifted by 8, as shiftedOver.
+    colour = kKind == OneColour::Kind::Over
+                 ? _mm256_srli_epi16(
+                       _mm256_mullo_epi16(channels, _mm256_blend_epi16(alpha, full, 0x88)), 8)
+                 : channels;
+  }
+  WOMBALOO_WITHIN_AVX2 __m256i painted(__m256i d) const {
+    if constexpr (kKind == OneColour::Kind::Fill) {
+      return word;
+    } else if constexpr (kKind == OneColour::Kind::LayOver) {
+      return laidOver8(d, colour, rest);
+    } else {
+      const __m256i zero = _mm256_setzero_si256();
+      const __m256i lo = _mm256_add_epi16(
+          colour, _mm256_srli_epi16(_mm256_mullo_epi16(rest, _mm256_unpacklo_epi8(d, zero)), 8));
+      const __m256i hi = _mm256_add_epi16(
+          colour, _mm256_srli_epi16(_mm256_mullo_epi16(rest, _mm256_unpackhi_epi8(d, zero)), 8));
+      return _mm256_packus_epi16(lo, hi);
+    }
+  }
+};
+
+// A larger triangle of one colour, its rows found by eachRow: a row of eight pixels or more
+// painted eight at a time, its last eight read before any is written and painted at its end,
+// over pixels painted already, from the same pixels with the same arithmetic; a shorter row
+// as eight pixels, those past it written back as they were, where the eight lie in the
+// frame's row (else a laid colour's as layOverShort lays it, any other's under a mask). Built
+// whole for AVX2, as paintRowsWide is.
+template <OneColour::Kind kKind>
+WOMBALOO_AVX2 __attribute__((flatten)) void paintOneColourAvx2(const PixelFrame& frame,
+                                                               const TriangleEdges& e,
+                                                               const OneColour& one) {
+  const ColourLanes<kKind> colour(one.fill);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  eachRow(e, [&](int y, int x, int n) WOMBALOO_AVX2 {
+    u32* out = frameRow(frame, y) + e.box.x0 + x;
+    if (n >= kLanes) {
+      __m256i* last = reinterpret_cast<__m256i*>(out + n - kLanes);
+      const __m256i end = _mm256_loadu_si256(last);
+      for (int i = 0; i + kLanes < n; i += kLanes) {
+        __m256i* at = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(at, colour.painted(_mm256_loadu_si256(at)));
+      }
+      _mm256_storeu_si256(last, colour.painted(end));
+    } else if (e.box.x0 + x + kLanes <= frame.width) {
+      __m256i* at = reinterpret_cast<__m256i*>(out);
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes);
+      const __m256i d = _mm256_loadu_si256(at);
+      _mm256_storeu_si256(at, _mm256_blendv_epi8(d, colour.painted(d), mask));
+    } else if (kKind == OneColour::Kind::LayOver) {
+      layOverShort(out, n, one.laid);
+    } else {
+      int* at = reinterpret_cast<int*>(out);
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes);
+      _mm256_maskstore_epi32(at, mask, colour.painted(_mm256_maskload_epi32(at, mask)));
+    }
+  });
+}
+#endif
+
+#if defined(WOMBALOO_AVX2)
 // The three edge functions at eight pixels of a row, stepped a row down.
 struct EdgeLanes {
   __m256i w0, w1, w2;
@@ -1168,7 +1241,6 @@ struct EdgeLanes {
 // whole.
 template <OneColour::Kind kKind, int kGroups>
 WOMBALOO_AVX2 void paintSmallAvx2(const PixelFrame& frame, const TriangleEdges& e, u32 fill) {
-  using Kind = OneColour::Kind;
   const PixelBox& box = e.box;
   const int width = box.x1 - box.x0;
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -1189,32 +1261,8 @@ WOMBALOO_AVX2 void paintSmallAvx2(const PixelFrame& frame, const TriangleEdges& 
   const __m256i columns0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(width), lanes);
   const __m256i columns1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - 8), lanes);
   const bool whole0 = box.x0 + 8 <= frame.width, whole1 = box.x0 + 16 <= frame.width;
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i word = _mm256_set1_epi32(static_cast<int>(fill));
-  const __m256i full = _mm256_set1_epi16(255);
-  // The colour's four channels, one 16-bit lane each, and its alpha in all four.
-  const __m256i channels = _mm256_unpacklo_epi8(word, zero);
-  const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(channels, 0xFF), 0xFF);
-  const __m256i rest = _mm256_sub_epi16(full, alpha);
-  // Over: each channel times alpha (alpha times 255) shifted by 8, as shiftedOver.
-  const __m256i colour =
-      kKind == Kind::Over
-          ? _mm256_srli_epi16(_mm256_mullo_epi16(channels, _mm256_blend_epi16(alpha, full, 0x88)),
-                              8)
-          : channels;
-  auto painted = [&](__m256i d) WOMBALOO_WITHIN_AVX2_LAMBDA {
-    if constexpr (kKind == Kind::Fill) {
-      return word;
-    } else if constexpr (kKind == Kind::LayOver) {
-      return laidOver8(d, colour, rest);
-    } else {
-      const __m256i lo = _mm256_add_epi16(
-          colour, _mm256_srli_epi16(_mm256_mullo_epi16(rest, _mm256_unpacklo_epi8(d, zero)), 8));
-      const __m256i hi = _mm256_add_epi16(
-          colour, _mm256_srli_epi16(_mm256_mullo_epi16(rest, _mm256_unpackhi_epi8(d, zero)), 8));
-      return _mm256_packus_epi16(lo, hi);
-    }
-  };
+  const ColourLanes<kKind> colour(fill);
+  auto painted = [&](__m256i d) WOMBALOO_WITHIN_AVX2_LAMBDA { return colour.painted(d); };
   auto paint = [&](u32* row, __m256i inside, bool whole) WOMBALOO_WITHIN_AVX2_LAMBDA {
     if (_mm256_testz_si256(inside, inside)) return;
     if (whole) {
@@ -1246,6 +1294,24 @@ void paintSmallAvx2(const PixelFrame& frame, const TriangleEdges& e, u32 fill) {
     paintSmallAvx2<kKind, 2>(frame, e, fill);
 }
 #endif
+
+void paintOneColour(const PixelFrame& frame, const TriangleEdges& e, const OneColour& one) {
+#if defined(WOMBALOO_AVX2)
+  if (useAvx2) {
+    switch (one.kind) {
+      case OneColour::Kind::Fill:
+        return paintOneColourAvx2<OneColour::Kind::Fill>(frame, e, one);
+      case OneColour::Kind::LayOver:
+        return paintOneColourAvx2<OneColour::Kind::LayOver>(frame, e, one);
+      case OneColour::Kind::Over:
+        return paintOneColourAvx2<OneColour::Kind::Over>(frame, e, one);
+      case OneColour::Kind::None:
+        return;
+    }
+  }
+#endif
+  paintOneColourPlain(frame, e, one);
+}
 
 void paintSmall(const PixelFrame& frame, const TriangleEdges& e, const OneColour& one) {
 #if defined(WOMBALOO_AVX2)
