@@ -451,6 +451,64 @@ std::vector<Case> cases() {
        }},
   };
   all.insert(all.end(), small.begin(), small.end());
+  // Small triangles of one colour have each pixel centre of their box tested against their
+  // edges, eight pixels of a row at once, and are painted through the mask of those inside, the
+  // eight read and written whole where they lie in the frame's row, else under the mask; rows
+  // of larger ones are laid eight pixels at a time, a short one as eight. Boxes of one to
+  // nineteen columns (one group of eight, two, a larger triangle's rows), against the frame's
+  // edges and across them, corners at whole and half pixels (edges through pixel centres), one
+  // pixel, none, slivers, corners thousands of pixels off; the four ways one colour paints
+  // (laid over, blended plain, opaque, copied), each drawn twice where translucent.
+  auto scatter = [=](unsigned seed, bool textured) {
+    return [=](DrawList& l, SDL_Texture* t) {
+      std::mt19937 random(seed);
+      const float xs[] = {-6, -1, 30, 80, 141, 146, 150, 152, 154, 156, 158};
+      const float ys[] = {-6, -1, 40, 64, 101, 108, 112, 115, 117};
+      std::uniform_int_distribution<int> halves(0, 38);
+      const Uint32 colours[] = {glass, rim, 0xFFC08040u, 0x80336699u};
+      for (int i = 0; i < 240; ++i) {
+        const float x = xs[random() % std::size(xs)], y = ys[random() % std::size(ys)];
+        auto corner = [&] {
+          return Corner{x + halves(random) / 2.0f, y + halves(random) / 2.0f, opaqueU, top,
+                        colours[i % 4]};
+        };
+        const bool blend = i % 5 != 0;
+        const Shape s = corners({corner(), corner(), corner()});
+        add(l, s, textured ? t : nullptr, blend);
+        if (i % 4 < 2) add(l, s, textured ? t : nullptr, blend);
+      }
+    };
+  };
+  auto far = [=](bool textured) {
+    return [=](DrawList& l, SDL_Texture* t) {
+      auto sliver = [&](float x0, float y0, float x1, float y1, float x2, float y2) {
+        add(l,
+            corners({{x0, y0, opaqueU, top, glass},
+                     {x1, y1, opaqueU, top, glass},
+                     {x2, y2, opaqueU, top, glass}}),
+            textured ? t : nullptr, true);
+      };
+      sliver(150.5f, -4000, 153, 110, 148, 118);  // 4118 pixels tall: held in 32 bits
+      sliver(20.5f, -4100, 26, 60, 22, 100);      // 4200: not
+      sliver(-4000, 50.5f, 60, 53, 100, 48);      // 4100 wide, 6 tall
+      sliver(70, 2, 71.5f, 4090, 75, 117);
+    };
+  };
+  const std::vector<Case> scattered = {
+      {"a scatter of small triangles of one texel, to the frame's edges and across them",
+       scatter(5, true)},
+      {"a scatter of small triangles of plain colour, to the frame's edges and across them",
+       scatter(6, false)},
+      {"slivers of one texel with corners thousands of pixels off", far(true)},
+      {"slivers of plain colour with corners thousands of pixels off", far(false)},
+      {"fans of one texel and rings against the frame's right and bottom edges",
+       shapes({{fan(156.5f, 116.5f, 9.3f, 16, glass, opaqueU, top), true},
+               {ring(156.5f, 116.5f, 8.8f, 9.8f, 16, rim, opaqueU, top), true},
+               {fan(153.2f, 60.7f, 11.6f, 16, glass, opaqueU, top), true},
+               {fan(80.4f, 114.3f, 7.7f, 16, glass, opaqueU, top), true},
+               {fan(2.4f, 3.3f, 19.7f, 16, glass, opaqueU, top), true}})},
+  };
+  all.insert(all.end(), scattered.begin(), scattered.end());
   // Turned pictures, whose rows are read and mixed eight pixels at a time, the last few of a
   // row under a mask: rows of every length, of pictures with and without alpha, copied,
   // tinted and blended, untinted too (as a skeleton's weed is).
@@ -599,6 +657,38 @@ TEST_P(PixelPainterTest, PaintingInBoxesPaintsWhatPaintingWholePaints) {
                            << k.firstY;
   }
   EXPECT_GT(stretches.copies(), 3u);
+}
+
+// Triangles tens of thousands of pixels across (beyond what SDL paints as it should), of one
+// colour: in a box a few columns wide, where each pixel centre of the box is tested against
+// their edges, they paint what they paint on the whole frame, their edge functions not cut to
+// 32 bits.
+TEST_P(PixelPainterTest, HugeTrianglesPaintInNarrowBoxesWhatTheyPaintWhole) {
+  Target t(SDL_PIXELFORMAT_ARGB8888);
+  DrawList list;
+  list.width = kWidth;
+  list.height = kHeight;
+  const float u = 10.5f / kPicture, v = 0.5f / kPicture;
+  const Uint32 glass = 0x66FFFFFFu;
+  for (const Shape& s : {Shape{{{-30000.5f, -20000, u, v, glass},
+                                {30000, 60.5f, u, v, glass},
+                                {100, 30000, u, v, glass}},
+                               {0, 1, 2}},
+                         Shape{{{75.5f, -31000, u, v, glass},
+                                {80.5f, 31000, u, v, glass},
+                                {-29000, 33.5f, u, v, glass}},
+                               {0, 1, 2}}}) {
+    add(list, s, t.texture, true);
+    add(list, s, nullptr, true);
+  }
+  t.fillBackground();
+  paintWithPainter(t, list, {0, 0, kWidth, kHeight});
+  const std::vector<Uint32> whole = t.pixels();
+  t.fillBackground();
+  for (int x = 0; x < kWidth; x += 3)
+    for (int y = 0; y < kHeight; y += 40) paintWithPainter(t, list, {x, y, x + 3, y + 40});
+  const Difference d = compare(whole, t.pixels(), true);
+  EXPECT_EQ(d.pixels, 0) << "worst by " << d.worst << ", first at " << d.firstX << "," << d.firstY;
 }
 
 // A stretched picture painted again and again with one kept copy between paints, each paint
@@ -777,15 +867,31 @@ TEST_P(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture
       list.vertices.push_back({c.x, c.y, 255, 255, 255, 255, c.u, c.v});
     for (int k : s.triangles) list.indices.push_back(base + k);
   }
+  // Small triangles of one colour against the frame's right and bottom edges, and larger ones
+  // whose short rows end there: rows painted eight pixels at a time reach past the frame's
+  // edge, into memory that may not be the frame's.
+  for (int i = 0; i < 30; ++i) {
+    const float x = kFrameW - 0.5f - static_cast<float>(i % 9),
+                y = kFrameH - 0.5f - static_cast<float>(i / 3 % 5), size = 1.5f + (i * 7) % 23;
+    const std::uint8_t alpha = i % 2 ? 255 : 102;
+    const int base = static_cast<int>(list.vertices.size());
+    list.vertices.push_back({x, y, 255, 255, 255, alpha, 0.5f, 0.5f});
+    list.vertices.push_back({x - size, y + 1.5f, 255, 255, 255, alpha, 0.5f, 0.5f});
+    list.vertices.push_back({x + 2.0f, y - size, 255, 255, 255, alpha, 0.5f, 0.5f});
+    list.indices.insert(list.indices.end(), {base, base + 1, base + 2});
+  }
   // Stretched afresh, and kept and copied from what was kept.
+  auto paintAll = [&](const PixelFrame& into, engine::StretchCache& stretches) {
+    for (engine::StretchCache* kept : {static_cast<engine::StretchCache*>(nullptr), &stretches})
+      for (bool blend : {false, true})
+        for (int t = 0; t < static_cast<int>(list.indices.size()) / 3; ++t)
+          for (int triangles : {1, 2})
+            if (3 * (t + triangles) <= static_cast<int>(list.indices.size()))
+              engine::paintPiece(into, {-1000, -1000, 1000, 1000}, list,
+                                 list.indices.data() + 3 * t, triangles, &picture, blend, kept);
+  };
   engine::StretchCache stretches;
-  for (engine::StretchCache* kept : {static_cast<engine::StretchCache*>(nullptr), &stretches})
-    for (bool blend : {false, true})
-      for (int t = 0; t < static_cast<int>(list.indices.size()) / 3; ++t)
-        for (int triangles : {1, 2})
-          if (3 * (t + triangles) <= static_cast<int>(list.indices.size()))
-            engine::paintPiece(frame, {-1000, -1000, 1000, 1000}, list, list.indices.data() + 3 * t,
-                               triangles, &picture, blend, kept);
+  paintAll(frame, stretches);
   EXPECT_GT(stretches.copies(), 0u);
   long outside = 0, borderChanged = 0;
   for (int y = 0; y < kFrameH + 2 * kBorder; ++y)
@@ -800,6 +906,16 @@ TEST_P(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture
     }
   EXPECT_EQ(borderChanged, 0) << "pixels written outside the frame";
   EXPECT_EQ(outside, 0) << "pixels read from outside the picture";
+  // In a frame whose last row ends where its memory ends (as a screen's may): the same pixels,
+  // and nothing read or written past its memory (as the address sanitiser's build checks).
+  std::vector<Uint32> tight(static_cast<std::size_t>(kFrameW) * kFrameH, kCanary);
+  engine::StretchCache tightStretches;
+  paintAll({tight.data(), kFrameW, kFrameH, kFrameW}, tightStretches);
+  long differ = 0;
+  for (int y = 0; y < kFrameH; ++y)
+    for (int x = 0; x < kFrameW; ++x)
+      differ += tight[y * kFrameW + x] != frameStore[(y + kBorder) * stride + x + kBorder];
+  EXPECT_EQ(differ, 0) << "pixels that differ in a frame without a border";
   // The damage painter's boxes of the same pieces are held far off the screen, never wrapped.
   list.batches.push_back({nullptr, 0, static_cast<int>(list.indices.size()), true});
   for (bool wholePixels : {false, true}) {
