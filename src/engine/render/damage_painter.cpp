@@ -253,14 +253,15 @@ Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triang
     measureRectangle(list, batch, index, textureWidth, textureHeight, p);
   p.key = wholePixels ? pixelKeyOf(list, batch, index, triangles, textureWidth, textureHeight)
                       : keyOf(list, batch, index, triangles);
+  const long all = p.box.area();
+  p.density = all > 0 ? p.pixels / static_cast<double>(all) : 0;
   return p;
 }
 
-// The share of `piece`'s pixels that lie in `box`.
-double pixelsWithin(const Piece& piece, const PixelBox& box) {
-  const long all = piece.box.area();
-  if (all <= 0) return 0;
-  return piece.pixels * static_cast<double>(piece.box.clipped(box).area()) / all;
+// The share of `piece`'s pixels that lie in `box`: with no division, as it is reckoned for
+// every piece in every rectangle it meets, twice a frame (a bubble's triangle meets several).
+inline double pixelsWithin(const Piece& piece, const PixelBox& box) {
+  return piece.density * static_cast<double>(piece.box.clipped(box).area());
 }
 
 // Where a triangle (corners x, y each) crosses the bands of four rows of cells, a lane a band

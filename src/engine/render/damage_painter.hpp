@@ -68,7 +68,8 @@ struct Piece {
   int triangles = 1;   // 2: a rectangle painted as one
   PixelBox box;        // every pixel it may paint
   std::uint64_t key = 0;
-  double pixels = 0;  // its area on the screen
+  double pixels = 0;   // its area on the screen
+  double density = 0;  // pixels for each pixel of its box (a share of any part is that times it)
   // An opaque rectangle (copied, not blended): every pixel of `cover` is painted over by it
   // (empty for any other piece).
   PixelBox cover;
