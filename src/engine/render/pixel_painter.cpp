@@ -1000,11 +1000,22 @@ bool oneColourOf(const Vertex* const v[3], const PixelPicture* picture, bool ble
     one.fill = color == kWhite ? shown : tinted(shown, color);
     one.kind = Kind::Fill;
   } else {
-    one.laid = constantOver(shown, color);
-    one.fill = pack(one.laid.a, one.laid.r, one.laid.g, one.laid.b);
-    // Opaque, it hides the frame; clear, it leaves the frame as it is.
-    if (one.laid.rest == 0) one.kind = Kind::Fill;
-    if (one.laid.rest > 0 && one.laid.rest < 255) one.kind = Kind::LayOver;
+    // The last texel and tint laid are kept with what they make: a bubble's triangles, painted
+    // one after another, share them.
+    thread_local u32 lastShown = 0, lastColor = 0;
+    thread_local OneColour lastLaid;
+    if (shown != lastShown || color != lastColor || lastLaid.kind == Kind::None) {
+      OneColour made;
+      made.laid = constantOver(shown, color);
+      made.fill = pack(made.laid.a, made.laid.r, made.laid.g, made.laid.b);
+      // Opaque, it hides the frame; clear, it leaves the frame as it is.
+      if (made.laid.rest == 0) made.kind = Kind::Fill;
+      if (made.laid.rest > 0 && made.laid.rest < 255) made.kind = Kind::LayOver;
+      lastShown = shown;
+      lastColor = color;
+      lastLaid = made;
+    }
+    one = lastLaid;
   }
   return true;
 }
