@@ -567,6 +567,99 @@ std::vector<Case> cases() {
        one(turned(80.2f, 60.7f, 140, 7, 0.04f, white), true)},
   };
   all.insert(all.end(), turnedPictures.begin(), turnedPictures.end());
+  // Quads of one tint, two lone triangles each, as a skeleton's parts are drawn: blades tall
+  // and narrow leaning either way, mirrored and upside down, squashed, narrower than a pixel,
+  // cut by the frame's edges; quads whose shared edge runs through pixel centres (each such
+  // pixel is one half's alone); a folded one, whose halves lie over one another (blended twice
+  // there), and a concave one, whose halves lie apart on some rows. Each blended and copied,
+  // untinted and tinted, from pictures with alpha and without.
+  auto quad = [](std::vector<Corner> c, std::vector<int> triangles = {0, 1, 2, 2, 3, 0}) {
+    return Shape{std::move(c), std::move(triangles)};
+  };
+  auto recoloured = [](Shape s, Uint32 c) {
+    for (Corner& k : s.corners) k.color = c;
+    return s;
+  };
+  const std::vector<std::pair<std::string, std::vector<Shape>>> quads = {
+      {"blades leaning either way, mirrored and upside down",
+       {turned(20.4f, 60.3f, 6, 110, 0.15f, white), turned(38.7f, 58.2f, 12, 100, -0.2f, white),
+        turned(60.1f, 61.6f, 17, 112, 0.08f, white),
+        turned(80.3f, 60.5f, 9, 105, -0.11f, white, true),
+        quad({{96.2f, 112.4f, 0.2f, 0.95f, white},
+              {101.3f, 6.8f, 0.2f, 0.05f, white},
+              {108.9f, 7.7f, 0.8f, 0.05f, white},
+              {104.1f, 113.2f, 0.8f, 0.95f, white}},
+             {0, 1, 2, 2, 3, 0}),
+        quad({{118.6f, 10.1f, 0.1f, 0.9f, white},
+              {131.2f, 12.3f, 0.9f, 0.9f, white},
+              {124.8f, 109.5f, 0.9f, 0.1f, white},
+              {112.3f, 107.2f, 0.1f, 0.1f, white}},
+             {0, 1, 3, 1, 2, 3}),
+        turned(145.5f, 59.5f, 14, 96, 0.3f, white)}},
+      {"blades squashed, narrower than a pixel, and laid down",
+       {turned(20.5f, 60.5f, 2.5f, 100, 0.3f, white), turned(40.2f, 60.1f, 0.6f, 90, -0.2f, white),
+        turned(90.3f, 30.7f, 140, 3, 0.02f, white), turned(90.6f, 80.2f, 120, 14, -0.1f, white)}},
+      {"blades cut by the frame's edges",
+       {turned(2.2f, 8.4f, 14, 120, 0.2f, white), turned(157.5f, 110.3f, 15, 100, -0.25f, white),
+        turned(80.4f, -30.2f, 11, 90, 0.1f, white), turned(60.7f, 140.6f, 16, 80, -0.05f, white)}},
+      {"quads whose shared edge runs through pixel centres",
+       {quad({{40, 37, 0.1f, 0.9f, white},
+              {37, 10, 0.1f, 0.1f, white},
+              {43, 10, 0.9f, 0.1f, white},
+              {46, 37, 0.9f, 0.9f, white}}),
+        quad({{120, 90, 0.1f, 0.9f, white},
+              {123, 45, 0.1f, 0.1f, white},
+              {129, 45, 0.9f, 0.1f, white},
+              {126, 90, 0.9f, 0.9f, white}}),
+        quad({{70, 15, 0.9f, 0.1f, white},
+              {75, 15, 0.1f, 0.1f, white},
+              {80, 110, 0.1f, 0.9f, white},
+              {75, 110, 0.9f, 0.9f, white}},
+             {1, 2, 3, 3, 0, 1})}},
+      {"a folded quad and a concave one",
+       {quad({{30, 10, 0.1f, 0.1f, white},
+              {40, 100, 0.9f, 0.9f, white},
+              {52.5f, 40.5f, 0.9f, 0.1f, white},
+              {60.5f, 70.5f, 0.5f, 0.5f, white}},
+             {0, 1, 2, 1, 3, 0}),
+        quad({{110, 10, 0.5f, 0.05f, white},
+              {130, 100, 0.95f, 0.95f, white},
+              {111.5f, 70.5f, 0.5f, 0.6f, white},
+              {90, 100, 0.05f, 0.95f, white}})}},
+  };
+  struct QuadMix {
+    const char* what;
+    Uint32 color;
+    bool blend, opaquePicture;
+  };
+  const QuadMix quadMixes[] = {{"blended untinted", white, true, false},
+                               {"blended tinted", tint, true, false},
+                               {"copied", white, false, false},
+                               {"copied tinted", tint, false, false},
+                               {"without alpha, blended untinted", white, true, true},
+                               {"without alpha, blended tinted", tint, true, true},
+                               {"without alpha, copied", white, false, true}};
+  for (const auto& [what, shapes] : quads)
+    for (const QuadMix& m : quadMixes) {
+      std::vector<Shape> painted;
+      for (const Shape& shape : shapes) painted.push_back(recoloured(shape, m.color));
+      const bool blend = m.blend;
+      all.push_back({what + ", " + m.what,
+                     [painted, blend](DrawList& l, SDL_Texture* t) {
+                       for (const Shape& shape : painted) add(l, shape, t, blend);
+                     },
+                     m.opaquePicture});
+    }
+  // Halves of a quad that are not of one tint: each painted on its own.
+  all.push_back({"a quad's halves of two tints, and of corners of different colours",
+                 [=](DrawList& l, SDL_Texture* t) {
+                   Shape two = turned(50.3f, 60.2f, 14, 100, 0.1f, white);
+                   for (int k : {0, 1}) two.corners[k].color = tint;
+                   add(l, two, t, true);
+                   Shape mixed = turned(100.6f, 60.4f, 16, 100, -0.1f, white);
+                   mixed.corners[1].color = tint;
+                   add(l, mixed, t, true);
+                 }});
   // Many random pieces of every kind over one another, in one batch each.
   all.push_back({"a scatter of pieces", [](DrawList& l, SDL_Texture* t) {
                    std::mt19937 random(7);
