@@ -455,16 +455,19 @@ std::vector<Case> cases() {
   // edges, eight pixels of a row at once, and are painted through the mask of those inside, the
   // eight read and written whole where they lie in the frame's row, else under the mask; rows
   // of larger ones are laid eight pixels at a time, a short one as eight. Boxes of one to
-  // nineteen columns (one group of eight, two, a larger triangle's rows), against the frame's
+  // thirty-six columns (one group of eight to four, a larger triangle's rows), against the frame's
   // edges and across them, corners at whole and half pixels (edges through pixel centres), one
   // pixel, none, slivers, corners thousands of pixels off; the four ways one colour paints
   // (laid over, blended plain, opaque, copied), each drawn twice where translucent.
-  auto scatter = [=](unsigned seed, bool textured) {
+  auto scatter = [=](unsigned seed, bool textured, int span) {
     return [=](DrawList& l, SDL_Texture* t) {
       std::mt19937 random(seed);
-      const float xs[] = {-6, -1, 30, 80, 141, 146, 150, 152, 154, 156, 158};
+      // Where the boxes the frame is painted in end (x 15, 47, 81, 123), wider ones cut there.
+      const std::vector<float> xs =
+          span < 20 ? std::vector<float>{-6, -1, 30, 80, 141, 146, 150, 152, 154, 156, 158}
+                    : std::vector<float>{-6, 12, 16, 20, 50, 56, 92, 96, 98, 150, 156};
       const float ys[] = {-6, -1, 40, 64, 101, 108, 112, 115, 117};
-      std::uniform_int_distribution<int> halves(0, 38);
+      std::uniform_int_distribution<int> halves(0, 2 * span);
       const Uint32 colours[] = {glass, rim, 0xFFC08040u, 0x80336699u};
       for (int i = 0; i < 240; ++i) {
         const float x = xs[random() % std::size(xs)], y = ys[random() % std::size(ys)];
@@ -496,9 +499,25 @@ std::vector<Case> cases() {
   };
   const std::vector<Case> scattered = {
       {"a scatter of small triangles of one texel, to the frame's edges and across them",
-       scatter(5, true)},
+       scatter(5, true, 19)},
       {"a scatter of small triangles of plain colour, to the frame's edges and across them",
-       scatter(6, false)},
+       scatter(6, false, 19)},
+      {"a scatter of triangles of one texel up to 36 pixels across", scatter(7, true, 36)},
+      {"a scatter of triangles of plain colour up to 36 pixels across", scatter(8, false, 36)},
+      // Cut by the boxes' right edges (x 47, 123) to 25 to 32 columns: four groups of eight,
+      // the last one partly outside the box; translucent, so a pixel painted twice shows.
+      {"translucent triangles cut to four groups of eight by the boxes' edges",
+       [=](DrawList& l, SDL_Texture* t) {
+         for (int i = 0; i < 8; ++i)
+           for (float x : {15.5f, 91.5f}) {
+             const float x0 = x + static_cast<float>(i), y0 = 11.0f + 2.7f * static_cast<float>(i);
+             add(l,
+                 corners({{x0, y0, opaqueU, top, glass},
+                          {x0 + 44, y0 + 1.5f, opaqueU, top, glass},
+                          {x0 + 14, y0 + 4.5f, opaqueU, top, glass}}),
+                 i % 2 ? nullptr : t, true);
+           }
+       }},
       {"slivers of one texel with corners thousands of pixels off", far(true)},
       {"slivers of plain colour with corners thousands of pixels off", far(false)},
       {"fans of one texel and rings against the frame's right and bottom edges",
@@ -750,6 +769,26 @@ TEST_P(PixelPainterTest, PaintingInBoxesPaintsWhatPaintingWholePaints) {
                            << k.firstY;
   }
   EXPECT_GT(stretches.copies(), 3u);
+}
+
+// The same, each case alone (pieces painted over one another hide a pixel painted twice, or
+// painted outside the box it was painted in, beneath them).
+TEST_P(PixelPainterTest, EachCaseAloneInBoxesPaintsWhatItPaintsWhole) {
+  Target t(SDL_PIXELFORMAT_ARGB8888);
+  for (const Case& c : cases()) {
+    DrawList list;
+    list.width = kWidth;
+    list.height = kHeight;
+    c.build(list, c.opaquePicture ? t.opaqueTexture : t.texture);
+    t.fillBackground();
+    paintWithPainter(t, list, {0, 0, kWidth, kHeight});
+    const std::vector<Uint32> whole = t.pixels();
+    t.fillBackground();
+    paintInBoxes(t, list, nullptr);
+    const Difference d = compare(whole, t.pixels(), true);
+    EXPECT_EQ(d.pixels, 0) << c.what << ": worst by " << d.worst << ", first at " << d.firstX << ","
+                           << d.firstY;
+  }
 }
 
 // Triangles tens of thousands of pixels across (beyond what SDL paints as it should), of one

@@ -1109,10 +1109,10 @@ void paintOneColourPlain(const PixelFrame& frame, const TriangleEdges& e, const 
 // A small triangle of one colour, with no division: the centre of each pixel of its box tested
 // against the three edge functions in 32 bits, inside where each is at least its bias, as
 // eachRow finds them (a flat edge is above its bias over the whole box). Small: a box of at
-// most kSmallColumns columns, two groups of eight, as a bubble's triangles are (and any
+// most kSmallColumns columns, four groups of eight, as a bubble's triangles are (and any
 // triangle clipped to a damaged cell). The pixels inside a row are one run: the triangle is
 // convex.
-constexpr int kSmallColumns = 16;
+constexpr int kSmallColumns = 32;
 bool paintsSmall(const TriangleEdges& e) {
   return e.near && e.box.x1 - e.box.x0 <= kSmallColumns;
 }
@@ -1245,11 +1245,10 @@ struct EdgeLanes {
   }
 };
 
-// Eight pixels of a row at once, painted through the mask of those inside: read and written
-// whole where the eight lie in the frame's row (those outside written back as they were),
-// else under the mask (a masked write costs several plain ones). The colour is taken from
-// `fill` (for LayOver the premultiplied colour, for Over the colour itself), a word read
-// whole.
+// Eight pixels of a row at once, kGroups groups of eight side by side, each painted through
+// the mask of those inside: read and written whole where the eight lie in the frame's row
+// (those outside written back as they were), else under the mask (a masked write costs
+// several plain ones).
 template <OneColour::Kind kKind, int kGroups>
 WOMBALOO_AVX2 void paintSmallAvx2(const PixelFrame& frame, const TriangleEdges& e, u32 fill) {
   const PixelBox& box = e.box;
@@ -1260,49 +1259,57 @@ WOMBALOO_AVX2 void paintSmallAvx2(const PixelFrame& frame, const TriangleEdges& 
         _mm256_set1_epi32(static_cast<int>(e.rowStart[k] + e.bias[k])),
         _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(e.stepX[k]))));
   };
-  EdgeLanes first{start(0), start(1), start(2)};
   const EdgeLanes down{_mm256_set1_epi32(static_cast<int>(e.stepY[0])),
                        _mm256_set1_epi32(static_cast<int>(e.stepY[1])),
                        _mm256_set1_epi32(static_cast<int>(e.stepY[2]))};
-  const EdgeLanes eightOn{_mm256_set1_epi32(static_cast<int>(8 * e.stepX[0])),
-                          _mm256_set1_epi32(static_cast<int>(8 * e.stepX[1])),
-                          _mm256_set1_epi32(static_cast<int>(8 * e.stepX[2]))};
-  EdgeLanes second = first;
-  second.down(eightOn);
-  const __m256i columns0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(width), lanes);
-  const __m256i columns1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - 8), lanes);
-  const bool whole0 = box.x0 + 8 <= frame.width, whole1 = box.x0 + 16 <= frame.width;
+  const EdgeLanes eightOn{_mm256_set1_epi32(static_cast<int>(kLanes * e.stepX[0])),
+                          _mm256_set1_epi32(static_cast<int>(kLanes * e.stepX[1])),
+                          _mm256_set1_epi32(static_cast<int>(kLanes * e.stepX[2]))};
+  EdgeLanes groups[kGroups];
+  __m256i columns[kGroups];
+  bool whole[kGroups];
+  for (int g = 0; g < kGroups; ++g) {
+    if (g == 0) {
+      groups[0] = {start(0), start(1), start(2)};
+    } else {
+      groups[g] = groups[g - 1];
+      groups[g].down(eightOn);
+    }
+    columns[g] = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - kLanes * g), lanes);
+    whole[g] = box.x0 + kLanes * (g + 1) <= frame.width;
+  }
   const ColourLanes<kKind> colour(fill);
-  auto painted = [&](__m256i d) WOMBALOO_WITHIN_AVX2_LAMBDA { return colour.painted(d); };
   auto paint = [&](u32* row, __m256i inside, bool whole) WOMBALOO_WITHIN_AVX2_LAMBDA {
     if (_mm256_testz_si256(inside, inside)) return;
     if (whole) {
       __m256i* to = reinterpret_cast<__m256i*>(row);
       const __m256i d = _mm256_loadu_si256(to);
-      _mm256_storeu_si256(to, _mm256_blendv_epi8(d, painted(d), inside));
+      _mm256_storeu_si256(to, _mm256_blendv_epi8(d, colour.painted(d), inside));
     } else {
       int* at = reinterpret_cast<int*>(row);
-      _mm256_maskstore_epi32(at, inside, painted(_mm256_maskload_epi32(at, inside)));
+      _mm256_maskstore_epi32(at, inside, colour.painted(_mm256_maskload_epi32(at, inside)));
     }
   };
   u32* row = frameRow(frame, box.y0) + box.x0;
   const std::ptrdiff_t pitch = frame.pitch;
-  for (int y = box.y0; y < box.y1; ++y, row += pitch) {
-    paint(row, _mm256_andnot_si256(first.inside(), columns0), whole0);
-    first.down(down);
-    if constexpr (kGroups == 2) {
-      paint(row + 8, _mm256_andnot_si256(second.inside(), columns1), whole1);
-      second.down(down);
+  for (int y = box.y0; y < box.y1; ++y, row += pitch)
+    for (int g = 0; g < kGroups; ++g) {
+      paint(row + kLanes * g, _mm256_andnot_si256(groups[g].inside(), columns[g]), whole[g]);
+      groups[g].down(down);
     }
-  }
 }
 
 template <OneColour::Kind kKind>
 void paintSmallAvx2(const PixelFrame& frame, const TriangleEdges& e, u32 fill) {
-  if (e.box.x1 - e.box.x0 <= 8)
+  const int width = e.box.x1 - e.box.x0;
+  if (width <= kLanes)
     paintSmallAvx2<kKind, 1>(frame, e, fill);
-  else
+  else if (width <= 2 * kLanes)
     paintSmallAvx2<kKind, 2>(frame, e, fill);
+  else if (width <= 3 * kLanes)
+    paintSmallAvx2<kKind, 3>(frame, e, fill);
+  else
+    paintSmallAvx2<kKind, 4>(frame, e, fill);
 }
 #endif
 
