@@ -5,7 +5,8 @@
 // in damaged boxes, stretched afresh or copied from its kept stretched copy. Then the CPU painter
 // alone on what the sea paints each frame, piece by piece into a handful of damaged boxes: a
 // magnified sea floor and the water as bulging meshes, swaying weed of small triangles, and
-// bubbles.
+// bubbles; and pictures laid at their own size in the rectangles the sea damages round them (a
+// puzzle's silhouette, a fish at 0.6).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -520,5 +521,75 @@ void BM_Highlight(benchmark::State& state) {
   s.run(state);
 }
 BENCHMARK(BM_Highlight)->Unit(benchmark::kMicrosecond);
+
+// A silhouette as the puzzles show them: a dark shape, opaque inside, a soft rim a texel or two
+// wide, clear round it.
+Uint32 silhouetteTexel(int x, int y) {
+  const double u = (x - 176) / 165.0, v = (y - 116) / 108.0;
+  const double wobble = 0.08 * std::sin(x / 9.0) + 0.06 * std::cos(y / 7.0);
+  const double away = (std::sqrt(u * u + v * v) - 0.8 - wobble) * 120;  // texels outside
+  const int a = away > 1 ? 0 : (away < -1 ? 255 : static_cast<int>(128 - 127 * away));
+  return static_cast<Uint32>(a) << 24 | (noise(x, y) & 0x1F1F1F);
+}
+
+// A fish: an opaque body with a soft rim and a translucent fin, clear round it.
+Uint32 fishTexel(int x, int y) {
+  const double u = (x - 256) / 200.0, v = (y - 256) / 110.0, r = std::sqrt(u * u + v * v);
+  const int a = r > 1 ? (r < 1.15 && u < -0.6 ? 120 : 0) : (r > 0.98 ? 160 : 255);
+  return static_cast<Uint32>(a) << 24 | noise(x, y);
+}
+
+// A picture at its own size, painted again in the rectangles the sea damages round it (the weed
+// sways under and around the puzzle's silhouettes and the fish swim past them): runs of 16-pixel
+// cells, 16 to 64 pixels wide and 16 to 48 high, some wholly inside the picture, some over its
+// edge. What: 0 a 352x232 silhouette, untinted; 1 a 512x512 fish at alpha 0.6; 2 the fish
+// mirrored; 3 the silhouette tinted.
+void BM_PictureInDamagedBoxes(benchmark::State& state) {
+  const int what = static_cast<int>(state.range(0));
+  const bool fish = what == 1 || what == 2;
+  Scene s(fish ? 512 : 352, fish ? 512 : 232, true, fish ? fishTexel : silhouetteTexel);
+  const float x0 = 403, y0 = 181, w = static_cast<float>(s.picture.width),
+              h = static_cast<float>(s.picture.height);
+  const float u0 = what == 2 ? 1 : 0, u1 = 1 - u0;
+  const std::uint8_t shade = what == 3 ? 200 : 255, alpha = fish ? 153 : 255;
+  s.list.vertices = {{x0, y0, 255, shade, shade, alpha, u0, 0},
+                     {x0 + w, y0, 255, shade, shade, alpha, u1, 0},
+                     {x0 + w, y0 + h, 255, shade, shade, alpha, u1, 1},
+                     {x0, y0 + h, 255, shade, shade, alpha, u0, 1}};
+  s.list.indices = {0, 1, 2, 2, 3, 0};
+  s.list.batches.push_back({s.texture, 0, 6, true});
+  std::vector<engine::PixelBox> boxes;
+  unsigned seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+  };
+  double pixels = 0;
+  while (boxes.size() < 40) {
+    const int bx = 384 + 16 * next(static_cast<int>(w) / 16 + 1),
+              by = 176 + 16 * next(static_cast<int>(h) / 16 + 1);
+    const engine::PixelBox box{bx, by, bx + 16 * (1 + next(4)), by + 16 * (1 + next(3))};
+    bool overlaps = false;
+    for (const auto& b : boxes) overlaps = overlaps || b.intersects(box);
+    if (overlaps) continue;
+    boxes.push_back(box);
+    pixels += static_cast<double>(
+        box.clipped({403, 181, 403 + static_cast<int>(w), 181 + static_cast<int>(h)}).area());
+  }
+  const engine::PixelFrame frame{static_cast<std::uint32_t*>(s.surface->pixels), kWidth, kHeight,
+                                 s.surface->pitch / 4};
+  SDL_FillRect(s.surface, nullptr, 0xFF204060u);
+  for (auto _ : state)
+    for (const auto& box : boxes)
+      engine::paintPiece(frame, box, s.list, s.list.indices.data(), 2, &s.picture, true);
+  perPixel(state, pixels);
+}
+BENCHMARK(BM_PictureInDamagedBoxes)
+    ->ArgName("what")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -953,6 +953,100 @@ TEST_P(PixelPainterTest, KeptStretchedCopiesStayWithinTheirBudget) {
   EXPECT_EQ(stretches.copies(), 0u) << "the pictures' generation moved";
 }
 
+// A picture of runs, as a silhouette's rows are: clear, opaque and soft texels in runs of every
+// length round the eight and sixteen pixels the painter tells apart at once, each row starting
+// with another kind and another length.
+Uint32 runsTexel(int x, int y) {
+  static const int kLengths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 33};
+  constexpr int kKinds = 3, kCount = static_cast<int>(std::size(kLengths));
+  int kind = y % kKinds, k = y % kCount, end = kLengths[k];
+  while (x >= end) {
+    kind = (kind + 1 + (k & 1)) % kKinds;  // not always the same order of kinds
+    k = (k + 1) % kCount;
+    end += kLengths[k];
+  }
+  const Uint32 a = kind == 0 ? 0 : (kind == 1 ? 255 : 1 + (x * 29 + y * 17) % 254);
+  return a << 24 | static_cast<Uint32>(x * 7919 + y * 104729) % 0xFFFFFF;
+}
+
+// A picture at its own size, blended or copied, untinted, tinted or faded, mirrored either way,
+// with alpha and without, painted in clip boxes starting at every column over its first
+// runs and of every width round the painter's groups: inside each box what SDL paints the
+// whole picture with, outside it the frame as it was.
+TEST_P(PixelPainterTest, PicturesAtTheirOwnSizeShowWhatSdlShowsInAnyClipBox) {
+  constexpr int kRunsWidth = 90, kRunsHeight = 28, kLeft = 37, kTop = 11;
+  Target t(SDL_PIXELFORMAT_ARGB8888);
+  struct Variant {
+    const char* what;
+    Uint32 tint;
+    bool blend;
+    float u0, v0, u1, v1;
+  };
+  const Variant variants[] = {
+      {"blended", 0xFFFFFFFFu, true, 0, 0, 1, 1},
+      {"blended and tinted", 0xFFC08040u, true, 0, 0, 1, 1},
+      {"blended, tinted and translucent", 0xA0C08040u, true, 0, 0, 1, 1},
+      {"faded", 0x99FFFFFFu, true, 0, 0, 1, 1},
+      {"faded by half", 0x80FFFFFFu, true, 0, 0, 1, 1},
+      {"faded away", 0x00FFFFFFu, true, 0, 0, 1, 1},
+      {"blended and mirrored", 0xFFFFFFFFu, true, 1, 0, 0, 1},
+      {"faded, mirrored and upside down", 0x99FFFFFFu, true, 1, 1, 0, 0},
+      {"tinted, upside down", 0xFF80C0FFu, true, 0, 1, 1, 0},
+      {"copied", 0xFFFFFFFFu, false, 0, 0, 1, 1},
+      {"copied tinted and mirrored", 0xFFC08040u, false, 1, 0, 0, 1},
+  };
+  const std::pair<int, int> clips[] = {{0, 1},  {0, 7},  {0, 8},   {0, 9},  {1, 1},
+                                       {1, 8},  {2, 15}, {3, 16},  {5, 17}, {7, 9},
+                                       {8, 24}, {9, 31}, {13, 33}, {0, 90}, {4, 86}};
+  for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+    SDL_Texture* texture =
+        SDL_CreateTexture(t.renderer, format, SDL_TEXTUREACCESS_STREAMING, kRunsWidth, kRunsHeight);
+    ASSERT_TRUE(texture);
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_LockTexture(texture, nullptr, &pixels, &pitch);
+    for (int y = 0; y < kRunsHeight; ++y)
+      for (int x = 0; x < kRunsWidth; ++x)
+        static_cast<Uint32*>(pixels)[y * pitch / 4 + x] = runsTexel(x, y);
+    SDL_UnlockTexture(texture);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    const PixelPicture picture{static_cast<const std::uint32_t*>(pixels), kRunsWidth, kRunsHeight,
+                               pitch / 4, format == SDL_PIXELFORMAT_ARGB8888};
+    for (const Variant& v : variants) {
+      DrawList list;
+      list.width = kWidth;
+      list.height = kHeight;
+      add(list,
+          rectangle(kLeft, kTop, kLeft + kRunsWidth, kTop + kRunsHeight, v.u0, v.v0, v.u1, v.v1,
+                    v.tint),
+          texture, v.blend);
+      t.fillBackground();
+      const std::vector<Uint32> before = t.pixels();
+      paintWithSdl(t, list);
+      const std::vector<Uint32> bySdl = t.pixels();
+      for (int first = 0; first < 18; ++first)
+        for (const auto& [start, width] : clips) {
+          const PixelBox clip{kLeft + first + start, kTop + (first + start) % 5,
+                              kLeft + first + start + width, kTop + kRunsHeight - first % 3};
+          std::vector<Uint32> expected = before;
+          for (int y = clip.y0; y < clip.y1; ++y)
+            for (int x = clip.x0; x < std::min(clip.x1, kWidth); ++x)
+              expected[y * kWidth + x] = bySdl[y * kWidth + x];
+          t.fillBackground();
+          const PixelFrame frame{static_cast<std::uint32_t*>(t.surface->pixels), kWidth, kHeight,
+                                 t.surface->pitch / 4};
+          engine::paintPiece(frame, clip, list, list.indices.data(), 2, &picture, v.blend);
+          const Difference d = compare(expected, t.pixels(), true);
+          EXPECT_EQ(d.pixels, 0) << v.what << (picture.alpha ? "" : ", without alpha")
+                                 << ", clipped to columns " << clip.x0 << ".." << clip.x1
+                                 << ": worst by " << d.worst << ", first at " << d.firstX << ","
+                                 << d.firstY;
+        }
+    }
+    SDL_DestroyTexture(texture);
+  }
+}
+
 TEST_P(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture) {
   // The frame and a 3x2 picture sit inside larger buffers: a frame's border that must stay as
   // it is, and a picture's border of a colour the picture does not hold, that must never show.

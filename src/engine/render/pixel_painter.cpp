@@ -1792,6 +1792,20 @@ WOMBALOO_WITHIN_WIDE void fadeRunBody(u32* __restrict dst, const u32* __restrict
 WOMBALOO_BUILT_TWICE(fadeRun, (u32* __restrict dst, const u32* __restrict src, int n, u16 fade),
                      (dst, src, n, fade))
 
+// A picture without alpha faded and blended at its own size, as SDL's blitter for one (an
+// alpha of its own for the whole picture) mixes it: red and blue side by side in one word,
+// green in another, each moved from the frame towards the texel by alpha / 256, borrows and
+// all; the frame left opaque.
+inline u32 fadedOpaqueOver(u32 d, u32 s, u32 alpha) {
+  const u32 redBlue =
+      ((d & 0xFF00FFu) + (((s & 0xFF00FFu) - (d & 0xFF00FFu)) * alpha >> 8)) & 0xFF00FFu;
+  const u32 green = ((d & 0xFF00u) + (((s & 0xFF00u) - (d & 0xFF00u)) * alpha >> 8)) & 0xFF00u;
+  return redBlue | green | kAlpha;
+}
+void fadeOpaqueRun(u32* __restrict dst, const u32* __restrict src, int n, u32 alpha) {
+  for (int i = 0; i < n; ++i) dst[i] = fadedOpaqueOver(dst[i], src[i], alpha);
+}
+
 // A row of a rectangle laid on the frame as mixRun lays it, a faded picture the shorter way.
 void layRow(Mix mix, u32* dst, const u32* src, int n, u32 tint) {
   if (mix == Mix::TintOver && (tint | kAlpha) == kWhite)
@@ -1799,6 +1813,122 @@ void layRow(Mix mix, u32* dst, const u32* src, int n, u32 tint) {
   else
     mixRun(mix, dst, src, n, tint);
 }
+
+#if defined(WOMBALOO_AVX2)
+// A picture laid at its own size, blended, on a processor with AVX2: its rows (often a few
+// dozen pixels, clipped to a damaged rectangle) painted eight pixels at a time, with no buffer
+// between reading and mixing. Most groups of eight texels are wholly clear (the frame stays as
+// it is, under any tint) or, under a white tint, wholly opaque (the texels themselves): one
+// test of the eight tells them; only the rest are mixed, with SDL's arithmetic, which is exact
+// for clear and opaque texels too. A row's last few are mixed as its last eight, from the
+// frame's pixels as they were before the row was painted, so those painted twice come out the
+// same; a row shorter than eight goes under a mask.
+
+// SDL's blitter for an untinted picture at its own size (over above) on eight pixels: each
+// channel shifted by 8 for / 255, the texel where it is opaque, the frame where it is clear.
+WOMBALOO_WITHIN_AVX2 __m256i over8(__m256i d, __m256i s) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  auto half = [&](__m256i d16, __m256i s16) WOMBALOO_WITHIN_AVX2_LAMBDA {
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m256i by = _mm256_blend_epi16(a, full, 0x88);
+    return _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(s16, by), 8),
+        _mm256_srli_epi16(_mm256_mullo_epi16(d16, _mm256_sub_epi16(full, a)), 8));
+  };
+  const __m256i mixed =
+      _mm256_packus_epi16(half(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero)),
+                          half(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero)));
+  const __m256i alpha = _mm256_srli_epi32(s, 24);
+  const __m256i clear = _mm256_cmpeq_epi32(alpha, zero);
+  const __m256i opaque = _mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255));
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(mixed, d, clear), s, opaque);
+}
+
+// kMix: Over (untinted) or TintOver (any tint); kMirrored: pixel i shows texel -i from `from`.
+template <Mix kMix, bool kMirrored>
+WOMBALOO_AVX2 void layRowsWideAs(u32* out, std::ptrdiff_t outPitch, const u32* from,
+                                 std::ptrdiff_t fromPitch, int count, int rows, u32 tint,
+                                 u32 orAlpha) {
+  const __m256i alphas = _mm256_set1_epi32(static_cast<int>(kAlpha));
+  const __m256i orAlpha8 = _mm256_set1_epi32(static_cast<int>(orAlpha));
+  const __m256i tint16 =
+      _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), _mm256_setzero_si256());
+  const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const bool opaqueTint = (tint & kAlpha) == kAlpha;
+  // The eight texels of pixels [i, i + 8) of a row.
+  auto texels = [&](const u32* row, int i) WOMBALOO_WITHIN_AVX2_LAMBDA {
+    const __m256i s =
+        kMirrored ? _mm256_permutevar8x32_epi32(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row - i - 7)), reversed)
+                  : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+    return _mm256_or_si256(s, orAlpha8);
+  };
+  // Eight texels `s` mixed with the frame's eight pixels `d` into `result`; false when they
+  // leave the frame as it is.
+  auto mixed = [&](__m256i s, const __m256i& d, __m256i& result) WOMBALOO_WITHIN_AVX2_LAMBDA {
+    if (_mm256_testz_si256(s, alphas)) return false;
+    if constexpr (kMix == Mix::Over) {
+      result = _mm256_testc_si256(s, alphas) ? s : over8(d, s);
+    } else {
+      result = opaqueTint && _mm256_testc_si256(s, alphas)
+                   ? mixed8<Mix::Tint, false>(d, s, tint16)
+                   : mixed8<Mix::TintOver, false>(d, s, tint16);
+    }
+    return true;
+  };
+  const std::ptrdiff_t ahead = kRowsAhead * fromPitch;
+  for (int r = 0; r < rows; ++r, out += outPitch, from += fromPitch) {
+    // The texels this row's end reads kRowsAhead rows down (asking reads nothing and never
+    // faults, outside the picture too).
+    _mm_prefetch(reinterpret_cast<const char*>(from + ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(from + ahead + (kMirrored ? 1 - count : count - 1)),
+                 _MM_HINT_T0);
+    __m256i result;
+    if (count < kLanes) {
+      const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lanes);
+      __m256i s;
+      if constexpr (kMirrored) {
+        const __m256i high = _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(kLanes - 1 - count));
+        s = _mm256_permutevar8x32_epi32(
+            _mm256_maskload_epi32(reinterpret_cast<const int*>(from - 7), high), reversed);
+      } else {
+        s = _mm256_maskload_epi32(reinterpret_cast<const int*>(from), mask);
+      }
+      s = _mm256_or_si256(s, orAlpha8);
+      int* to = reinterpret_cast<int*>(out);
+      if (mixed(s, _mm256_maskload_epi32(to, mask), result))
+        _mm256_maskstore_epi32(to, mask, result);
+      continue;
+    }
+    __m256i* const last = reinterpret_cast<__m256i*>(out + count - kLanes);
+    const __m256i lastFrame = _mm256_loadu_si256(last);
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      __m256i* to = reinterpret_cast<__m256i*>(out + i);
+      const __m256i s = texels(from, i);
+      if (mixed(s, _mm256_loadu_si256(to), result)) _mm256_storeu_si256(to, result);
+    }
+    if (i < count && mixed(texels(from, count - kLanes), lastFrame, result))
+      _mm256_storeu_si256(last, result);
+  }
+}
+
+// Paints `rows` rows of `count` pixels from `out` on (rows `outPitch` words apart), pixel i of
+// a row showing texel i (mirrored: -i) from `from` (rows `fromPitch` apart) made opaque by
+// `orAlpha`, mixed as `mix` (Over or TintOver) under `tint`.
+void layRowsWide(Mix mix, bool mirrored, u32* out, std::ptrdiff_t outPitch, const u32* from,
+                 std::ptrdiff_t fromPitch, int count, int rows, u32 tint, u32 orAlpha) {
+  if (mix == Mix::Over)
+    (mirrored ? layRowsWideAs<Mix::Over, true>
+              : layRowsWideAs<Mix::Over, false>)(out, outPitch, from, fromPitch, count, rows, tint,
+                                                 orAlpha);
+  else
+    (mirrored ? layRowsWideAs<Mix::TintOver, true>
+              : layRowsWideAs<Mix::TintOver, false>)(out, outPitch, from, fromPitch, count, rows,
+                                                     tint, orAlpha);
+}
+#endif
 
 // As SDL_SW_RenderGeometryRaw then SDL's copy of a rectangle: a part of the picture at its own
 // size, or stretched to the rectangle as a whole, mirrored when the corners say so, then tinted
@@ -1864,6 +1994,21 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
 
   // A picture at the rectangle's own size: rows `pitch` apart from `base`, mirrored as asked.
   auto copy = [&](const u32* base, std::ptrdiff_t pitch, u32 orAlpha) {
+    if (mix == Mix::TintOver && orAlpha && (tint | kAlpha) == kWhite && !flipX && !flipY) {
+      for (int y = box.y0; y < box.y1; ++y)
+        fadeOpaqueRun(frameRow(frame, y) + box.x0, base + (y - y0) * pitch + (box.x0 - x0), columns,
+                      channel(tint, 24));
+      return;
+    }
+#if defined(WOMBALOO_AVX2)
+    if (useAvx2 && (mix == Mix::Over || mix == Mix::TintOver)) {
+      const int j = flipY ? h - 1 - (box.y0 - y0) : box.y0 - y0;
+      const int i = flipX ? w - 1 - (box.x0 - x0) : box.x0 - x0;
+      layRowsWide(mix, flipX, frameRow(frame, box.y0) + box.x0, frame.pitch, base + j * pitch + i,
+                  flipY ? -pitch : pitch, columns, box.y1 - box.y0, tint, orAlpha);
+      return;
+    }
+#endif
     for (int y = box.y0; y < box.y1; ++y) {
       const int j = flipY ? h - 1 - (y - y0) : y - y0;
       const u32* from = base + j * pitch;
@@ -1903,6 +2048,14 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
       }
     }
     if (kept) {
+#if defined(WOMBALOO_AVX2)
+      if (useAvx2 && (mix == Mix::Over || mix == Mix::TintOver)) {
+        layRowsWide(mix, false, frameRow(frame, box.y0) + box.x0, frame.pitch,
+                    kept->at(box.x0 - x0, box.y0 - y0), kept->pitch(), columns, box.y1 - box.y0,
+                    tint, 0);
+        return;
+      }
+#endif
       for (int y = box.y0; y < box.y1; ++y)
         layRow(mix, frameRow(frame, y) + box.x0, kept->at(box.x0 - x0, y - y0), columns, tint);
       return;
