@@ -543,9 +543,11 @@ Uint32 fishTexel(int x, int y) {
 // sways under and around the puzzle's silhouettes and the fish swim past them): runs of 16-pixel
 // cells, 16 to 64 pixels wide and 16 to 48 high, some wholly inside the picture, some over its
 // edge. What: 0 a 352x232 silhouette, untinted; 1 a 512x512 fish at alpha 0.6; 2 the fish
-// mirrored; 3 the silhouette tinted.
+// mirrored; 3 the silhouette tinted. With `plain`, on the painter's plain paths (the tablets' and
+// the browser's).
 void BM_PictureInDamagedBoxes(benchmark::State& state) {
   const int what = static_cast<int>(state.range(0));
+  engine::usePlainPaths(state.range(1) == 1);
   const bool fish = what == 1 || what == 2;
   Scene s(fish ? 512 : 352, fish ? 512 : 232, true, fish ? fishTexel : silhouetteTexel);
   const float x0 = 403, y0 = 181, w = static_cast<float>(s.picture.width),
@@ -582,14 +584,12 @@ void BM_PictureInDamagedBoxes(benchmark::State& state) {
   for (auto _ : state)
     for (const auto& box : boxes)
       engine::paintPiece(frame, box, s.list, s.list.indices.data(), 2, &s.picture, true);
+  engine::usePlainPaths(false);
   perPixel(state, pixels);
 }
 BENCHMARK(BM_PictureInDamagedBoxes)
-    ->ArgName("what")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
+    ->ArgNames({"what", "plain"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -184,11 +184,22 @@ template <Mix kMix>
 WOMBALOO_WITHIN_WIDE void blendBlock(u32* __restrict dst, const u32* __restrict src, u32 t,
                                      bool opaqueTint, bool copyOpaque) {
   constexpr int n = kBlock;
-  const BlockAlphas alphas = alphasOf(src, n);
-  if (!alphas.anyShown) return;
-  if (!opaqueTint || alphas.anySoft) {
+  // What alphasOf finds, two texels a word: on any processor a few instructions for the
+  // block, where texel by texel it costs several for each.
+  using u64 = std::uint64_t;
+  constexpr u64 kAlphas = u64{kAlpha} << 32 | kAlpha, kOnes = u64{1} << 32 | 1;
+  u64 any = 0, all = ~u64{0}, soft = 0;
+  for (int k = 0; k < n; k += 2) {
+    u64 two;
+    std::memcpy(&two, src + k, sizeof two);
+    any |= two;
+    all &= two;
+    soft |= (((two >> 24) & (0xFF * kOnes)) + kOnes) & (0xFE * kOnes);  // 0 for 0 or 255
+  }
+  if (!(any & kAlphas)) return;
+  if (!opaqueTint || soft) {
     mixEach<kMix>(dst, src, n, t);
-  } else if (alphas.allOpaque) {
+  } else if ((all & kAlphas) == kAlphas) {
     if (copyOpaque)
       std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
     else
