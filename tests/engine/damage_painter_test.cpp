@@ -282,6 +282,7 @@ TEST(DamagePainterTest, ALoneTriangleDamagesOnlyTheCellsItCrosses) {
       {"a sliver across the screen", {4, 4, 150, 100, 153, 104}, 0.3},
       {"a steep sliver", {20, 2, 26, 2, 120, 117}, 0.3},
       {"a flat sliver dipping into the next row of cells", {2, 2, 156, 14, 156, 19}, 0.18},
+      {"a flat sliver reaching a pixel into the next row", {2, 4, 156, 15, 156, 17}, 0.2},
       {"a small triangle in one row of cells", {20, 18, 27, 20, 23, 29}, 0.02},
   };
   for (const Case& c : cases) {
@@ -373,6 +374,19 @@ TEST(DamagePainterTest, StillAndChangedBatchesShowWhatAFreshPaintShows) {
                               5.0f + (i * 53) % 110, 6.0f + i % 20, 8.0f + i % 15,
                               0xFF000000u | (0x30507u * i)});
          return frameOf(sprites, s, false);
+       }},
+      {"a tall sliver that keeps still a while, then jumps", 160, 120,
+       [](const Screen& s, int step) {
+         DrawList list = frameOf({{Sprite::Mesh, -4, -4, 168, 128, 0xFFFFFFFFu}}, s, false);
+         const float x = 10.0f + 45 * static_cast<float>(step / 3);
+         addTriangle(list, {x, 2, x + 6, 2, x + 40, 117}, 0xFFFFC040u, s.texture);
+         return list;
+       }},
+      {"a still fan of long slivers under a square moving across it", 160, 120,
+       [](const Screen& s, int step) {
+         return frameOf({{Sprite::Fan, 80, 60, 75, 0, 0xFF4080FFu},
+                         {Sprite::Fill, 20.0f + 9 * step, 10.0f + 8 * step, 12, 12, 0xFFFF4040u}},
+                        s, true);
        }},
       {"pieces at the screen's edges, far off it, with NaN and huge corners", 160, 120,
        [](const Screen& s, int step) {
@@ -485,6 +499,74 @@ TEST(DamagePainterTest, ASizeChangeForgettingAndChangedPicturesPaintAfresh) {
     keptBefore |= painter.backdropPieces() > 0;
   }
   EXPECT_TRUE(keptBefore) << "a backdrop was kept on the way";
+}
+
+// The "screens painted" figure counts the pixels painted: in each repainted rectangle what lies
+// beneath (here the fill that covers the screen) and each piece's share of it, only the part of
+// a piece within the screen, and nothing on a frame that changed nowhere.
+TEST(DamagePainterTest, TheScreensPaintedCountThePixelsPainted) {
+  struct Case {
+    const char* what;
+    Sprite before, after;
+    double inBoxes;  // the pixels of `after` painted in the rectangles
+  };
+  const Case cases[] = {
+      {"a square moving across whole cells",
+       {Sprite::Fill, 16, 16, 20, 20, 0xFFFF0000u},
+       {Sprite::Fill, 48, 16, 20, 20, 0xFFFF0000u},
+       400},
+      {"a square half off the screen moving down",
+       {Sprite::Fill, -10, 40, 20, 20, 0xFFFF0000u},
+       {Sprite::Fill, -10, 72, 20, 20, 0xFFFF0000u},
+       200},
+      {"a square that keeps still",
+       {Sprite::Fill, 30, 30, 20, 20, 0xFFFF0000u},
+       {Sprite::Fill, 30, 30, 20, 20, 0xFFFF0000u},
+       0},
+  };
+  for (const Case& c : cases) {
+    Screen s(160, 120);
+    const double screen = 160.0 * 120;
+    engine::DamagePainter painter;
+    const auto first = painter.paint(s.renderer, frameOf({c.before}, s, true), s.surface);
+    // Painted whole: the fill over the screen, and the square's pixels on it.
+    EXPECT_NEAR(first.screens * screen, screen + (c.before.x < 0 ? 200 : 400), 0.02 * screen)
+        << c.what;
+    const auto next = painter.paint(s.renderer, frameOf({c.after}, s, true), s.surface);
+    double boxes = 0;
+    for (const auto& box : painter.lastRepainted()) boxes += static_cast<double>(box.area());
+    if (c.inBoxes == 0) {
+      EXPECT_EQ(next.screens, 0) << c.what;
+      continue;
+    }
+    ASSERT_LT(boxes, screen) << c.what << ": repainted in part";
+    EXPECT_NEAR(next.screens * screen, boxes + c.inBoxes, 0.03 * boxes) << c.what;
+  }
+}
+
+// The bookkeeping alone, as the benchmarks measure it, on screens of changing sizes with the
+// same batches on each: a screen of another size than the last frame's holds nothing of it and
+// is repainted whole; the rectangles stay on the screen.
+TEST(DamagePainterTest, TheRectanglesFoundOnAScreenThatChangesSize) {
+  Screen large(320, 240);
+  engine::DamagePainter painter;
+  for (int step = 0; step < 8; ++step) {
+    const int width = step % 3 == 2 ? 96 : 320, height = step % 3 == 2 ? 64 : 240;
+    DrawList list = frameOf({{Sprite::Mesh, 8, 8, 300, 220, 0xFFFFFFFFu},
+                             {Sprite::Fan, 20.0f + 9 * step, 50, 14, 0, 0xFFFF8040u}},
+                            large, false);
+    list.width = width;
+    list.height = height;
+    const engine::PixelBox screen{0, 0, width, height};
+    const auto& boxes = painter.findRepaint(list);
+    if (step % 3 != 1) {
+      ASSERT_EQ(boxes.size(), 1u) << "step " << step << ": the new size repainted whole";
+      EXPECT_TRUE(boxes[0].contains(screen) && screen.contains(boxes[0])) << "step " << step;
+    }
+    for (const auto& box : boxes)
+      EXPECT_TRUE(screen.contains(box)) << "step " << step << ": " << box.x0 << "," << box.y0
+                                        << " to " << box.x1 << "," << box.y1;
+  }
 }
 
 }  // namespace

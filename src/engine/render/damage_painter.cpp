@@ -200,8 +200,16 @@ PixelBox paintedBox(const Extent& screen) {
           ceilOf(heldPixel(screen.x1)) + 1, ceilOf(heldPixel(screen.y1)) + 1};
 }
 
-// A lone triangle (most of a mesh's pieces): its three corners read once for its box, its area
-// and its corners.
+static_assert(sizeof(Piece) <= 64, "a piece fits a cache line");
+
+// A piece's area for each pixel of its box (0 for an empty box).
+float shareOfBox(double area, const PixelBox& box) {
+  const long all = box.area();
+  return all > 0 ? static_cast<float>(area / static_cast<double>(all)) : 0;
+}
+
+// A lone triangle (most of a mesh's pieces): its three corners read once for its box and its
+// area.
 void measureLoneTriangle(const DrawList& list, const int* index, Piece& p) {
   const Vertex &a = corner(list, index, 0), &b = corner(list, index, 1),
                &c = corner(list, index, 2);
@@ -209,10 +217,9 @@ void measureLoneTriangle(const DrawList& list, const int* index, Piece& p) {
   screen.add(a.x, a.y);
   screen.add(b.x, b.y);
   screen.add(c.x, c.y);
-  p.pixels = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
+  const double area = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
   p.box = paintedBox(screen);
-  const float corners[6] = {a.x, a.y, b.x, b.y, c.x, c.y};
-  std::memcpy(p.corners, corners, sizeof corners);
+  p.share = shareOfBox(area, p.box);
 }
 
 // A rectangle painted as one: its box, its area, and for an opaque one what it surely covers
@@ -220,11 +227,13 @@ void measureLoneTriangle(const DrawList& list, const int* index, Piece& p) {
 void measureRectangle(const DrawList& list, const DrawBatch& batch, const int* index,
                       int textureWidth, int textureHeight, Piece& p) {
   Extent screen, picture;
+  double area = 0;
   for (int t = 0; t < 2; ++t) {
     addCorners(list, index + 3 * t, screen, batch.blend ? nullptr : &picture);
-    p.pixels += triangleArea(list, index + 3 * t);
+    area += triangleArea(list, index + 3 * t);
   }
   p.box = paintedBox(screen);
+  p.share = shareOfBox(area, p.box);
   if (batch.blend) return;
   // Copied over every whole pixel it spans, whichever way its corners are cut: two pixels in
   // from each side is surely painted.
@@ -253,15 +262,13 @@ Piece makePiece(const DrawList& list, int batchIndex, int firstIndex, int triang
     measureRectangle(list, batch, index, textureWidth, textureHeight, p);
   p.key = wholePixels ? pixelKeyOf(list, batch, index, triangles, textureWidth, textureHeight)
                       : keyOf(list, batch, index, triangles);
-  const long all = p.box.area();
-  p.density = all > 0 ? p.pixels / static_cast<double>(all) : 0;
   return p;
 }
 
 // The share of `piece`'s pixels that lie in `box`: with no division, as it is reckoned for
 // every piece in every rectangle it meets, twice a frame (a bubble's triangle meets several).
 inline double pixelsWithin(const Piece& piece, const PixelBox& box) {
-  return piece.density * static_cast<double>(piece.box.clipped(box).area());
+  return piece.share * static_cast<double>(piece.box.clipped(box).area());
 }
 
 // Where a triangle (corners x, y each) crosses the bands of four rows of cells, a lane a band
@@ -309,16 +316,27 @@ Int4 ceilsOf(Float4 f) {
   return cut - (__builtin_convertvector(cut, Float4) < f);
 }
 
-// Calls `span(row, first, last)` for each row of damage cells that `piece` touches, with the
-// first and last of its cells there: for a lone triangle those its shape crosses (widened by
-// a pixel for the pixels its edges cut), for any other piece those of its box.
+// A lone triangle's corners on the screen (x, y each), from the list it was split from.
+void cornersOf(const DrawList& list, const Piece& piece, float* k) {
+  const int* index = list.indices.data() + piece.firstIndex;
+  for (int c = 0; c < 3; ++c) {
+    const Vertex& v = list.vertices[index[c]];
+    k[2 * c] = v.x;
+    k[2 * c + 1] = v.y;
+  }
+}
+
+// Calls `span(row, first, last)` for each row of damage cells that `piece` (of `list`) touches,
+// with the first and last of its cells there: for a lone triangle those its shape crosses
+// (widened by a pixel for the pixels its edges cut), for any other piece those of its box.
 template <typename Span>
-void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
+void forEachCellSpan(const Piece& piece, const DrawList& list, const PixelBox& screen, Span span) {
   const PixelBox c = piece.box.clipped(screen);
   if (c.empty()) return;
-  const float* k = piece.corners;
-  constexpr float kFar = kFarPixels;
+  float k[6] = {};
   bool shaped = piece.triangles == 1;
+  if (shaped) cornersOf(list, piece, k);
+  constexpr float kFar = kFarPixels;
   for (int i = 0; i < 6 && shaped; ++i) shaped = k[i] > -kFar && k[i] < kFar;
   // Within one column of cells, and not cut by the screen's sides, its shape crosses the band
   // of every row of its box (the band reaches a pixel past the row): the cell is touched.
@@ -326,6 +344,11 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
       c.x0 / kDamageCell == (c.x1 - 1) / kDamageCell)
     shaped = false;
   const int firstRow = c.y0 / kDamageCell, lastRow = (c.y1 - 1) / kDamageCell;
+  // Within the band of one row (as a bubble's small triangles mostly are), its shape spans its
+  // whole box there: every edge lies wholly in the band.
+  if (firstRow == lastRow && piece.box.y0 >= firstRow * kDamageCell - 1 &&
+      piece.box.y1 - 1 <= (firstRow + 1) * kDamageCell + 1)
+    shaped = false;
   if (!shaped) {
     for (int row = firstRow; row <= lastRow; ++row)
       span(row, c.x0 / kDamageCell, (c.x1 - 1) / kDamageCell);
@@ -341,8 +364,7 @@ void forEachCellSpan(const Piece& piece, const PixelBox& screen, Span span) {
     const Float4 zero{};
     const Int4 crossed = lo <= hi;
     const Int4 left = floorsOf(crossed ? lo : zero) - 1, right = ceilsOf(crossed ? hi : zero) + 1;
-    // A triangle within the band of a row (as a bubble's small ones mostly are) spans its whole
-    // box there: every edge lies wholly in the band.
+    // A triangle within the band of a row spans its whole box there, as above.
     const Int4 within =
         (Int4{} + piece.box.y0 >= bandTop) & (Int4{} + (piece.box.y1 - 1) <= bandBottom);
     const Int4 boxLeft = Int4{} + c.x0, boxRight = Int4{} + (c.x1 - 1);
@@ -479,8 +501,8 @@ void DamagePainter::splitFrame(const DrawList& list) {
       for (int j = lastBatchPieces_[b]; j < lastBatchPieces_[b + 1]; ++j) {
         Piece& p = pieces_.emplace_back(last_[j]);
         p.firstIndex += shift;
-        p.firstCellSpan = -1;
-        p.cellSpans = 0;
+        // It touches the cells it touched (copied when asked for).
+        p.firstCellSpan = p.firstCellSpan >= 0 ? -2 - p.firstCellSpan : -1;
       }
       continue;
     }
@@ -492,6 +514,8 @@ void DamagePainter::splitFrame(const DrawList& list) {
   thisList_.vertices = list.vertices;
   thisList_.indices = list.indices;
   thisList_.batches = list.batches;
+  thisList_.width = list.width;
+  thisList_.height = list.height;
   thisSplit_ = {true, Texture::generation(), software_};
 }
 
@@ -565,12 +589,22 @@ int DamagePainter::findDamage(const DrawList& list) {
   const std::uint32_t frame = tableFrame_;
   sameKind_.resize(m);
   const std::size_t mask = (std::size_t{1} << bits) - 1;
+  auto firstSlot = [&](std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  };
   auto slotOf = [&](std::uint64_t key) -> Kind& {
-    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    std::size_t at = firstSlot(key);
     while (kinds_[at].frame == frame && kinds_[at].key != key) at = (at + 1) & mask;
     return kinds_[at];
   };
+  // The table is mostly out of the caches (painting passed through them since the last frame),
+  // and its slots are found at random: each is asked for kAhead pieces before it is read.
+  constexpr int kAhead = 8;
+  auto askAhead = [&](const std::vector<Piece>& pieces, int at, int count) {
+    if (at < count) __builtin_prefetch(&kinds_[firstSlot(pieces[at].key)]);
+  };
   for (int j = 0; j < m; ++j) {
+    askAhead(last_, j + kAhead, m);
     Kind& kind = slotOf(last_[j].key);
     sameKind_[j] = -1;
     if (kind.frame != frame) {
@@ -583,6 +617,7 @@ int DamagePainter::findDamage(const DrawList& list) {
   }
   matched_.assign(n, -1);
   for (int i = 0; i < n; ++i) {
+    askAhead(pieces_, i + kAhead, n);
     Kind& kind = slotOf(pieces_[i].key);
     if (kind.frame != frame || kind.next < 0) continue;
     matched_[i] = kind.next;
@@ -627,31 +662,38 @@ int DamagePainter::findDamage(const DrawList& list) {
   cellRows_ = (list.height + kDamageCell - 1) / kDamageCell;
   cellWords_ = (cellColumns_ + 63) / 64;
   markBits_.assign(static_cast<std::size_t>(cellWords_) * cellRows_, 0);
-  auto damage = [&](Piece& p, std::vector<CellSpan>& store) {
-    const int first = findCellSpans(p, store, screen);
+  auto damage = [&](Piece& p, const DrawList& from, std::vector<CellSpan>& store,
+                    const std::vector<CellSpan>* before) {
+    const int first = findCellSpans(p, from, store, before, screen);
     for (int k = first; k < first + p.cellSpans; ++k)
       setBits(markBits_.data() + static_cast<std::ptrdiff_t>(store[k].row) * cellWords_,
               store[k].first, store[k].last);
   };
   for (int i = 0; i < n; ++i)
-    if (!kept_[i]) damage(pieces_[i], spans_);
+    if (!kept_[i]) damage(pieces_[i], list, spans_, &lastSpans_);
+  // (The spans of the frame before the last are gone.)
   for (int j = 0; j < m; ++j)
-    if (!oldKept[j]) damage(last_[j], lastSpans_);
+    if (!oldKept[j]) damage(last_[j], lastList_, lastSpans_, nullptr);
   int still = 0;
   while (still < n && still < m && matched_[still] == still) ++still;
   return still;
 }
 
-int DamagePainter::findCellSpans(Piece& piece, std::vector<CellSpan>& store,
-                                 const PixelBox& screen) {
-  if (piece.firstCellSpan < 0) {
-    piece.firstCellSpan = static_cast<int>(store.size());
-    forEachCellSpan(piece, screen, [&](int row, int first, int last) {
+int DamagePainter::findCellSpans(Piece& piece, const DrawList& list, std::vector<CellSpan>& store,
+                                 const std::vector<CellSpan>* before, const PixelBox& screen) {
+  if (piece.firstCellSpan >= 0) return piece.firstCellSpan;
+  const int start = static_cast<int>(store.size());
+  if (piece.firstCellSpan <= -2 && before) {
+    const auto from = before->begin() + (-2 - piece.firstCellSpan);
+    store.insert(store.end(), from, from + piece.cellSpans);
+  } else {
+    forEachCellSpan(piece, list, screen, [&](int row, int first, int last) {
       store.push_back({row, first, last});
     });
-    piece.cellSpans = static_cast<int>(store.size()) - piece.firstCellSpan;
+    piece.cellSpans = static_cast<int>(store.size()) - start;
   }
-  return piece.firstCellSpan;
+  piece.firstCellSpan = start;
+  return start;
 }
 
 void DamagePainter::coverCells(const PixelBox& screen) {
@@ -724,17 +766,16 @@ void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
     Piece& piece = pieces_[i];
     // A piece that kept still since the last frame, to the bit, touches the cells it touched.
     const Piece* twin = kept_[i] ? &last_[matched_[i]] : nullptr;
-    if (piece.firstCellSpan < 0 && twin && twin->firstCellSpan >= 0 &&
-        std::memcmp(twin->corners, piece.corners, sizeof piece.corners) == 0 &&
+    if (piece.firstCellSpan == -1 && twin && twin->firstCellSpan >= 0 &&
         twin->box.x0 == piece.box.x0 && twin->box.y0 == piece.box.y0 &&
         twin->box.x1 == piece.box.x1 && twin->box.y1 == piece.box.y1 &&
-        twin->triangles == piece.triangles) {
+        twin->triangles == piece.triangles && sameCorners(piece, *twin)) {
       piece.firstCellSpan = static_cast<int>(spans_.size());
       piece.cellSpans = twin->cellSpans;
       spans_.insert(spans_.end(), lastSpans_.begin() + twin->firstCellSpan,
                     lastSpans_.begin() + twin->firstCellSpan + twin->cellSpans);
     }
-    const int spans = findCellSpans(piece, spans_, screen);
+    const int spans = findCellSpans(piece, thisList_, spans_, &lastSpans_, screen);
     const CellSpan* span = spans_.data() + spans;
     int lastBox = -1;  // the last rectangle it was found to touch
     for (const CellSpan* end = span + piece.cellSpans; span != end; ++span) {
@@ -763,6 +804,14 @@ void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
   boxPieces_.resize(touching_.size());
   stamp_.assign(boxStart_.begin(), boxStart_.end() - 1);
   for (const auto& [box, piece] : touching_) boxPieces_[stamp_[box]++] = piece;
+}
+
+bool DamagePainter::sameCorners(const Piece& now, const Piece& was) const {
+  if (now.triangles != 1) return true;  // a rectangle touches the cells of its box
+  float at[6], before[6];
+  cornersOf(thisList_, now, at);
+  cornersOf(lastList_, was, before);
+  return std::memcmp(at, before, sizeof at) == 0;
 }
 
 bool DamagePainter::backdropPays(const PixelBox& whole, int count) const {
@@ -865,7 +914,7 @@ std::size_t DamagePainter::paintPieces(SDL_Renderer* renderer, const DrawList& l
     }
     part_.batches.back().indexCount += 3 * p.triangles;
     lone = p.triangles == 1 ? index : nullptr;
-    pixels += box ? pixelsWithin(p, *box) : p.pixels;
+    pixels += pixelsWithin(p, box ? *box : p.box);
   }
   return rasterise(renderer, part_);
 }
@@ -913,6 +962,9 @@ bool DamagePainter::planRepaint(const DrawList& list, int& still) {
   const PixelBox whole{0, 0, list.width, list.height};
   const int n = static_cast<int>(pieces_.size());
   const double screen = static_cast<double>(whole.area());
+  // A screen of another size holds nothing of the last frame (nor do the cells found there
+  // belong to it).
+  if (lastList_.width != list.width || lastList_.height != list.height) valid_ = false;
   // The screen holds nothing of the last frame: neither does the backdrop count on it.
   if (!valid_ || (!backdrop_.empty() && backdrop_.size() != static_cast<std::size_t>(whole.area())))
     dropBackdrop(true);

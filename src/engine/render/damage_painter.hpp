@@ -61,27 +61,28 @@ struct SDL_Texture;
 
 namespace engine {
 
-// One piece of a draw list as the rasteriser paints it.
+// One piece of a draw list as the rasteriser paints it. Kept to a cache line: every frame goes
+// over all of them a few times, after painting has passed through the caches. A lone
+// triangle's corners are read from the list it was split from, where needed.
 struct Piece {
-  int batch = 0;
-  int firstIndex = 0;  // into the list's indices
-  int triangles = 1;   // 2: a rectangle painted as one
-  PixelBox box;        // every pixel it may paint
   std::uint64_t key = 0;
-  double pixels = 0;   // its area on the screen
-  double density = 0;  // pixels for each pixel of its box (a share of any part is that times it)
+  PixelBox box;  // every pixel it may paint
   // An opaque rectangle (copied, not blended): every pixel of `cover` is painted over by it
   // (empty for any other piece).
   PixelBox cover;
+  int batch = 0;
+  int firstIndex = 0;  // into the list's indices
+  // Its area on the screen for each pixel of its box, so that its share of a rectangle is
+  // found with one multiplication (it is counted in every rectangle it is painted in).
+  float share = 0;
+  // The damage cells it touches, once found: spans [firstCellSpan, + cellSpans) of its frame's
+  // store in the damage painter (-1: not yet found; -2 - k: found in the frame before, as one
+  // that drew the same, from k on there, still to be copied if asked for).
+  int firstCellSpan = -1, cellSpans = 0;
+  std::int8_t triangles = 1;  // 2: a rectangle painted as one
   // Painting it costs about what copying its pixels costs: an opaque rectangle copied at its
   // own size, or an opaque plain fill.
   bool cheap = false;
-  // A lone triangle's corners on the screen (x, y each), so that the cells it touches are
-  // found, not all those of its box (a long thin one crosses few of them).
-  float corners[6] = {};
-  // The damage cells it touches, once found: spans [firstCellSpan, + cellSpans) of its frame's
-  // store in the damage painter (-1: not yet found).
-  int firstCellSpan = -1, cellSpans = 0;
 };
 
 // Splits the batches of `list` into pieces, pairing triangles into rectangles exactly as
@@ -148,9 +149,11 @@ class DamagePainter {
   struct CellSpan {
     int row, first, last;
   };
-  // Finds the cells `piece` touches, row by row, once in the frame it belongs to (into `store`,
-  // that frame's); answers where they start there.
-  static int findCellSpans(Piece& piece, std::vector<CellSpan>& store, const PixelBox& screen);
+  // Finds the cells `piece` touches, row by row, once in the frame it belongs to (split from
+  // `list`, its spans in `store`, those of the frame before in `before` when it is kept);
+  // answers where they start there.
+  static int findCellSpans(Piece& piece, const DrawList& list, std::vector<CellSpan>& store,
+                           const std::vector<CellSpan>* before, const PixelBox& screen);
   // Covers the marked cells with rectangles that do not overlap (into boxes_).
   void coverCells(const PixelBox& screen);
   // Whether any of cells [cx0, cx1] by [cy0, cy1] is marked.
@@ -158,6 +161,9 @@ class DamagePainter {
   // Lists for each of boxes_ the pieces above the backdrop that touch it, in order
   // (boxPieces_, boxStart_).
   void listPiecesInBoxes(const PixelBox& screen);
+  // Whether piece `now` of this frame lies on the screen where `was` of the last frame lay, to
+  // the bit, so that it touches the cells that one touched (two of the same box and kind).
+  bool sameCorners(const Piece& now, const Piece& was) const;
   // Whether keeping pieces [0, count) painted is worth a picture of the screen's size.
   bool backdropPays(const PixelBox& whole, int count) const;
   // Paints `piece` with the CPU painter into `frame`, within `clip`; counts its pixels there.
