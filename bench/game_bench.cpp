@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.hpp"
@@ -294,7 +295,10 @@ void registerThemedScenes() {
 // Four seconds of the scene at play are recorded first, then found again and again, a frame
 // an iteration (the last followed by the first, one frame painted whole). Counters: `pieces` and
 // `rectangles` a frame.
-void damageBookkeeping(benchmark::State& state, int scene) {
+// With `waits`, each frame comes a frame's time after the last, untimed, as in the game: the core
+// idles meanwhile, and the bookkeeping finds its data out of the nearer caches (about 1.5 times
+// as long in the sea).
+void damageBookkeeping(benchmark::State& state, int scene, bool waits) {
   if (!haveResources(state)) return;
   auto app = startGame(game::themedSceneName(scene));
   auto& e = app->engine();
@@ -308,6 +312,11 @@ void damageBookkeeping(benchmark::State& state, int scene) {
   double rectangles = 0, pieces = 0;
   std::size_t next = 0;
   for (auto _ : state) {
+    if (waits) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(kFrameMs * 1000)));
+      state.ResumeTiming();
+    }
     rectangles += static_cast<double>(painter.findRepaint(frames[next]).size());
     pieces += static_cast<double>(painter.lastPieces());
     next = (next + 1) % frames.size();
@@ -318,9 +327,17 @@ void damageBookkeeping(benchmark::State& state, int scene) {
 
 void registerDamageBookkeeping() {
   for (const int scene : {4, 3})
-    benchmark::RegisterBenchmark(("BM_DamageBookkeeping/scene:" + std::to_string(scene)).c_str(),
-                                 [scene](benchmark::State& s) { damageBookkeeping(s, scene); })
+    benchmark::RegisterBenchmark(
+        ("BM_DamageBookkeeping/scene:" + std::to_string(scene)).c_str(),
+        [scene](benchmark::State& s) { damageBookkeeping(s, scene, false); })
         ->Unit(benchmark::kMicrosecond);
+  // A frame's time between frames: as many frames as are kept, once round.
+  for (const int scene : {4, 3})
+    benchmark::RegisterBenchmark(
+        ("BM_DamageBookkeepingBetweenFrames/scene:" + std::to_string(scene)).c_str(),
+        [scene](benchmark::State& s) { damageBookkeeping(s, scene, true); })
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(240);
 }
 
 // The celebration alone, over the game menu.

@@ -601,19 +601,20 @@ int DamagePainter::findDamage(const DrawList& list) {
   // and its slots are found at random: each is asked for kAhead pieces before it is read.
   constexpr int kAhead = 8;
   auto askAhead = [&](const std::vector<Piece>& pieces, int at, int count) {
-    if (at < count) __builtin_prefetch(&kinds_[firstSlot(pieces[at].key)]);
+    if (at >= 0 && at < count) __builtin_prefetch(&kinds_[firstSlot(pieces[at].key)]);
   };
-  for (int j = 0; j < m; ++j) {
-    askAhead(last_, j + kAhead, m);
+  // From the last place back, each put at the head of its kind's chain.
+  for (int j = m - 1; j >= 0; --j) {
+    askAhead(last_, j - kAhead, m);
     Kind& kind = slotOf(last_[j].key);
-    sameKind_[j] = -1;
     if (kind.frame != frame) {
       kind.key = last_[j].key;
-      kind.next = j;
       kind.frame = frame;
-    } else
-      sameKind_[kind.last] = j;
-    kind.last = j;
+      sameKind_[j] = -1;
+    } else {
+      sameKind_[j] = kind.next;
+    }
+    kind.next = j;
   }
   matched_.assign(n, -1);
   for (int i = 0; i < n; ++i) {
@@ -757,13 +758,29 @@ void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
   // Pieces beneath the backdrop are never painted in a rectangle, and nothing beneath it
   // counts: they are not listed. (A backdrop is painted only on frames that keep none.)
   for (int i = backdropPieces_; i < static_cast<int>(pieces_.size()); ++i) {
-    const PixelBox c = pieces_[i].box.clipped(screen);
-    // A piece whose box holds no marked cell is passed over at once (most pieces on a frame
-    // that changed in a few places).
-    if (c.empty() || !anyMarked(c.x0 / kDamageCell, c.y0 / kDamageCell, (c.x1 - 1) / kDamageCell,
-                                (c.y1 - 1) / kDamageCell))
-      continue;
     Piece& piece = pieces_[i];
+    const PixelBox c = piece.box.clipped(screen);
+    if (c.empty()) continue;
+    const int cx0 = c.x0 / kDamageCell, cy0 = c.y0 / kDamageCell, cx1 = (c.x1 - 1) / kDamageCell,
+              cy1 = (c.y1 - 1) / kDamageCell;
+    // A piece whose box lies in one rectangle, not cut by the screen, touches that one alone
+    // (every cell of it is marked) without its cells being looked at: it touches at least the
+    // cells of its corners (about half the pieces listed in the sea: a bubble's triangles, the
+    // weed's, the water's near them).
+    if (bitSet(markBits + static_cast<std::ptrdiff_t>(cy0) * cellWords_, cx0)) {
+      const int box = cellBox[static_cast<std::ptrdiff_t>(cy0) * columns + cx0];
+      const PixelBox& b = boxes[box];
+      if (c.x0 == piece.box.x0 && c.y0 == piece.box.y0 && c.x1 == piece.box.x1 &&
+          c.y1 == piece.box.y1 && b.x0 <= cx0 * kDamageCell && cx1 * kDamageCell < b.x1 &&
+          b.y0 <= cy0 * kDamageCell && cy1 * kDamageCell < b.y1) {
+        touching_.emplace_back(box, i);
+        continue;
+      }
+    } else if (!anyMarked(cx0, cy0, cx1, cy1)) {
+      // A piece whose box holds no marked cell is passed over at once (most pieces on a frame
+      // that changed in a few places).
+      continue;
+    }
     // A piece that kept still since the last frame, to the bit, touches the cells it touched.
     const Piece* twin = kept_[i] ? &last_[matched_[i]] : nullptr;
     if (piece.firstCellSpan == -1 && twin && twin->firstCellSpan >= 0 &&

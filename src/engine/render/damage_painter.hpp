@@ -226,12 +226,13 @@ class DamagePainter {
   std::uint64_t stillFrames_ = 0;
   int backdropsPainted_ = 0;
   // Scratch space kept between frames.
-  // A kind of piece in the last frame: its next place not yet matched (-1: none) and its last,
-  // the places in between chained through sameKind_. A slot holds a kind only when filled for
-  // this frame (tableFrame_), so that the table is not cleared from one frame to the next.
+  // A kind of piece in the last frame: its next place not yet matched (-1: none), the places
+  // after it chained through sameKind_. A slot holds a kind only when filled for this frame
+  // (tableFrame_), so that the table is not cleared from one frame to the next. Four to a cache
+  // line: the table is read at random, mostly after painting has passed through the caches.
   struct Kind {
     std::uint64_t key = 0;
-    int next = -1, last = -1;
+    int next = -1;
     std::uint32_t frame = 0;
   };
   std::vector<Kind> kinds_;
