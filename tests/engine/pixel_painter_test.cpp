@@ -294,6 +294,15 @@ std::vector<Case> cases() {
       {"a picture stretched and tinted",
        one(rectangle(10.5f, 8.2f, 137.9f, 101.3f, 0, 0, 1, 1, tint), true)},
       {"a picture shrunk", one(rectangle(30, 30, 51, 47, 0, 0, 1, 1, white), false)},
+      // SDL blends a picture without alpha through blitters of its own when it is faded.
+      {"a picture without alpha stretched and faded",
+       one(rectangle(10.5f, 8.2f, 137.9f, 101.3f, 0, 0, 1, 1, half), true), true},
+      {"a picture without alpha stretched, tinted and faded",
+       one(rectangle(10.5f, 8.2f, 137.9f, 101.3f, 0, 0, 1, 1, tint), true), true},
+      {"a picture without alpha shrunk, mirrored and faded",
+       one(rectangle(30, 30, 51, 47, 1, 0, 0, 1, 0x99FFFFFFu), true), true},
+      {"a picture without alpha at its own size, faded",
+       one(rectangle(20, 30, 60, 70, 0, 0, 1, 1, 0x99FFFFFFu), true), true},
       {"a picture stretched partly off the frame",
        one(rectangle(-50.5f, 20, 100, 200.7f, 0, 0, 1, 1, half), true)},
       {"a picture stretched wholly across",
@@ -833,7 +842,8 @@ TEST_P(PixelPainterTest, KeptStretchedCopiesShowWhatStretchingAfreshShows) {
     const char* what;
     Shape shape;
     bool blend = true;
-    int shade = 0;  // the picture's pixels, as pictureTexel shifted by this
+    int shade = 0;              // the picture's pixels, as pictureTexel shifted by this
+    bool withoutAlpha = false;  // drawn from the picture without alpha
   };
   auto stretched = [](float x0, float y0, float x1, float y1, float u0 = 0, float v0 = 0,
                       float u1 = 1, float v1 = 1, Uint32 c = 0xFFFFFFFFu) {
@@ -859,6 +869,11 @@ TEST_P(PixelPainterTest, KeptStretchedCopiesShowWhatStretchingAfreshShows) {
       {"copied, not blended", stretched(10.5f, 8.2f, 138.9f, 102.3f), false},
       {"the picture's pixels changed", stretched(10.5f, 8.2f, 138.9f, 102.3f), true, 90},
       {"and changed back", stretched(10.5f, 8.2f, 138.9f, 102.3f), true, 0},
+      {"faded", stretched(10.5f, 8.2f, 138.9f, 102.3f, 0, 0, 1, 1, 0x99FFFFFFu)},
+      {"a picture without alpha, faded",
+       stretched(10.5f, 8.2f, 138.9f, 102.3f, 0, 0, 1, 1, 0x99FFFFFFu), true, 0, true},
+      {"and faded further, from its kept copy",
+       stretched(10.5f, 8.2f, 138.9f, 102.3f, 0, 0, 1, 1, 0x40FFFFFFu), true, 0, true},
   };
   auto shadePicture = [&](int shade) {
     void* pixels = nullptr;
@@ -881,7 +896,7 @@ TEST_P(PixelPainterTest, KeptStretchedCopiesShowWhatStretchingAfreshShows) {
     DrawList list;
     list.width = kWidth;
     list.height = kHeight;
-    add(list, step.shape, t.texture, step.blend);
+    add(list, step.shape, step.withoutAlpha ? t.opaqueTexture : t.texture, step.blend);
     expectBoxesShowWhatSdlShows(t, list, stretches, step.what);
     stretches.endFrame();
   }

@@ -2003,9 +2003,13 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
   const int columns = box.x1 - box.x0;
   u32 run[kRun];
 
+  // A picture without alpha, faded and not mirrored, SDL blends with a blitter of its own, at
+  // its own size and once stretched alike (it stretches it first, then blits the stretched copy).
+  const bool fadedOpaque =
+      mix == Mix::TintOver && opaque && (tint | kAlpha) == kWhite && !flipX && !flipY;
   // A picture at the rectangle's own size: rows `pitch` apart from `base`, mirrored as asked.
   auto copy = [&](const u32* base, std::ptrdiff_t pitch, u32 orAlpha) {
-    if (mix == Mix::TintOver && orAlpha && (tint | kAlpha) == kWhite && !flipX && !flipY) {
+    if (fadedOpaque) {
       for (int y = box.y0; y < box.y1; ++y)
         fadeOpaqueRun(frameRow(frame, y) + box.x0, base + (y - y0) * pitch + (box.x0 - x0), columns,
                       channel(tint, 24));
@@ -2059,6 +2063,12 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
       }
     }
     if (kept) {
+      if (fadedOpaque) {
+        for (int y = box.y0; y < box.y1; ++y)
+          fadeOpaqueRun(frameRow(frame, y) + box.x0, kept->at(box.x0 - x0, y - y0), columns,
+                        channel(tint, 24));
+        return;
+      }
 #if defined(WOMBALOO_AVX2)
       if (useAvx2 && (mix == Mix::Over || mix == Mix::TintOver)) {
         layRowsWide(mix, false, frameRow(frame, box.y0) + box.x0, frame.pitch,
@@ -2074,7 +2084,11 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
   }
   stretch(*picture, part, w, h, needed, flipX, flipY,
           [&](int row, int n, const u32* pixels, int count) {
-            layRow(mix, frameRow(frame, box.y0 + row) + box.x0 + n, pixels, count, tint);
+            u32* out = frameRow(frame, box.y0 + row) + box.x0 + n;
+            if (fadedOpaque)
+              fadeOpaqueRun(out, pixels, count, channel(tint, 24));
+            else
+              layRow(mix, out, pixels, count, tint);
           });
 }
 
