@@ -787,10 +787,9 @@ void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
         twin->box.x0 == piece.box.x0 && twin->box.y0 == piece.box.y0 &&
         twin->box.x1 == piece.box.x1 && twin->box.y1 == piece.box.y1 &&
         twin->triangles == piece.triangles && sameCorners(piece, *twin)) {
-      piece.firstCellSpan = static_cast<int>(spans_.size());
+      // Copied by findCellSpans, as a kept batch's are.
+      piece.firstCellSpan = -2 - twin->firstCellSpan;
       piece.cellSpans = twin->cellSpans;
-      spans_.insert(spans_.end(), lastSpans_.begin() + twin->firstCellSpan,
-                    lastSpans_.begin() + twin->firstCellSpan + twin->cellSpans);
     }
     const int spans = findCellSpans(piece, thisList_, spans_, &lastSpans_, screen);
     const CellSpan* span = spans_.data() + spans;

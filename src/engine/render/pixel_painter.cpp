@@ -517,7 +517,6 @@ struct LaneSteps {
 // their remainders held less the denominator.
 struct LanePlaces {
   Lanes column, columnRest, offset, rowRest;
-  LanePlaces() = default;
   // The pixel at the place given and the seven after it.
   WOMBALOO_WITHIN_WIDE LanePlaces(const LaneSteps& steps, i32 den, i32 column0, i32 columnRest0,
                                   i32 offset0, i32 rowRest0, const Lanes& dens,
@@ -530,17 +529,10 @@ struct LanePlaces {
   }
   // Eight pixels on.
   WOMBALOO_WITHIN_WIDE void step(const LaneSteps& steps, const Lanes& dens, const Lanes& pitches) {
-    moveBy(steps.groupColumn, steps.groupColumnRest, steps.groupOffset, steps.groupRowRest, dens,
-           pitches);
-  }
-  // By a move whose remainders lie in [0, den): one carry brings each lane's back.
-  WOMBALOO_WITHIN_WIDE void moveBy(const Lanes& byColumn, const Lanes& byColumnRest,
-                                   const Lanes& byOffset, const Lanes& byRowRest, const Lanes& dens,
-                                   const Lanes& pitches) {
-    column += byColumn;
-    columnRest += byColumnRest;
-    offset += byOffset;
-    rowRest += byRowRest;
+    column += steps.groupColumn;
+    columnRest += steps.groupColumnRest;
+    offset += steps.groupOffset;
+    rowRest += steps.groupRowRest;
     carry(dens, pitches);
   }
   WOMBALOO_WITHIN_WIDE void carry(const Lanes& dens, const Lanes& pitches) {
@@ -1245,8 +1237,8 @@ WOMBALOO_AVX2 __attribute__((flatten)) void paintOneColourAvx2(const PixelFrame&
 // The three edge functions at eight pixels of a row, stepped a row down.
 struct EdgeLanes {
   __m256i w0, w1, w2;
-  // Where all three are at least their bias: all ones.
-  WOMBALOO_WITHIN_AVX2 __m256i inside() const {
+  // All ones where any of the three is below its bias: the pixel lies outside.
+  WOMBALOO_WITHIN_AVX2 __m256i outside() const {
     return _mm256_srai_epi32(_mm256_or_si256(_mm256_or_si256(w0, w1), w2), 31);
   }
   WOMBALOO_WITHIN_AVX2 void down(const EdgeLanes& by) {
@@ -1305,7 +1297,7 @@ WOMBALOO_AVX2 void paintSmallAvx2(const PixelFrame& frame, const TriangleEdges& 
   const std::ptrdiff_t pitch = frame.pitch;
   for (int y = box.y0; y < box.y1; ++y, row += pitch)
     for (int g = 0; g < kGroups; ++g) {
-      paint(row + kLanes * g, _mm256_andnot_si256(groups[g].inside(), columns[g]), whole[g]);
+      paint(row + kLanes * g, _mm256_andnot_si256(groups[g].outside(), columns[g]), whole[g]);
       groups[g].down(down);
     }
 }
@@ -1369,12 +1361,12 @@ void paintSmall(const PixelFrame& frame, const TriangleEdges& e, const OneColour
 // with no call a row; without it the row, met from each of eachRowOf's three loops, stays a
 // function of its own, and a row's call and its constants set up again cost the sea's weed a
 // sixteenth of its painting).
-using WideRows = void (*)(const PixelFrame&, const TriangleEdges&, const PixelPicture&, u32, u32,
+using WideRows = void (*)(const PixelFrame&, const TriangleEdges&, const PixelPicture&, u32,
                           const i64* const*, Walker, Walker, const LaneSteps&, std::intptr_t);
 #if defined(WOMBALOO_AVX2)
 template <Mix kMix, bool kWhite, bool kOrAlpha>
 WOMBALOO_AVX2 __attribute__((flatten)) void paintRowsWide(
-    const PixelFrame& frame, const TriangleEdges& e, const PixelPicture& picture, u32, u32 tint,
+    const PixelFrame& frame, const TriangleEdges& e, const PixelPicture& picture, u32 tint,
     const i64* const* values, Walker u, Walker v, const LaneSteps& steps, std::intptr_t ahead) {
   const i64 den = e.area;
   const i32 pitch = picture.pitch;
@@ -1546,7 +1538,7 @@ void paintTriangle(const PixelFrame& frame, const TriangleEdges& e, const Vertex
             picture->pitch +
         static_cast<double>(at[0].downQ) + static_cast<double>(at[0].downR) / area;
     ahead = 4 * static_cast<std::intptr_t>(kRowsAhead * down);
-    wideRows(frame, e, *picture, rows.opaque, c[0], values, at[0], at[1], wideSteps, ahead);
+    wideRows(frame, e, *picture, c[0], values, at[0], at[1], wideSteps, ahead);
     return;
   }
   // Row by row (eachRow): the values stepped down from the row above and along it by a few
@@ -2007,12 +1999,13 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
   // its own size and once stretched alike (it stretches it first, then blits the stretched copy).
   const bool fadedOpaque =
       mix == Mix::TintOver && opaque && (tint | kAlpha) == kWhite && !flipX && !flipY;
+  const u32 fade = channel(tint, 24);
   // A picture at the rectangle's own size: rows `pitch` apart from `base`, mirrored as asked.
   auto copy = [&](const u32* base, std::ptrdiff_t pitch, u32 orAlpha) {
     if (fadedOpaque) {
       for (int y = box.y0; y < box.y1; ++y)
         fadeOpaqueRun(frameRow(frame, y) + box.x0, base + (y - y0) * pitch + (box.x0 - x0), columns,
-                      channel(tint, 24));
+                      fade);
       return;
     }
 #if defined(WOMBALOO_AVX2)
@@ -2065,8 +2058,7 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
     if (kept) {
       if (fadedOpaque) {
         for (int y = box.y0; y < box.y1; ++y)
-          fadeOpaqueRun(frameRow(frame, y) + box.x0, kept->at(box.x0 - x0, y - y0), columns,
-                        channel(tint, 24));
+          fadeOpaqueRun(frameRow(frame, y) + box.x0, kept->at(box.x0 - x0, y - y0), columns, fade);
         return;
       }
 #if defined(WOMBALOO_AVX2)
@@ -2086,7 +2078,7 @@ void paintRectangle(const PixelFrame& frame, const PixelBox& clip, const DrawLis
           [&](int row, int n, const u32* pixels, int count) {
             u32* out = frameRow(frame, box.y0 + row) + box.x0 + n;
             if (fadedOpaque)
-              fadeOpaqueRun(out, pixels, count, channel(tint, 24));
+              fadeOpaqueRun(out, pixels, count, fade);
             else
               layRow(mix, out, pixels, count, tint);
           });
