@@ -10,6 +10,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/texture.hpp"
@@ -316,6 +317,62 @@ void addTriangle(DrawList& list, const float (&corners)[6], Uint32 color, SDL_Te
   list.batches.push_back({texture, first, 3, true});
 }
 
+// A shape of lone triangles closed as the canvas closes one: recorded in the list's shapes,
+// merged into the batch before when that has the same picture.
+void closeShape(DrawList& list, int first, SDL_Texture* texture) {
+  const int count = static_cast<int>(list.indices.size()) - first;
+  if (count <= 0) return;
+  if (!list.batches.empty() && list.batches.back().texture == texture) {
+    list.batches.back().indexCount += count;
+    list.batches.back().blend = true;
+  } else {
+    list.batches.push_back({texture, first, count, true});
+  }
+  list.shapes.push_back(first);
+}
+
+// A bubble as the game draws one: a fan of `segments` triangles (its fill), then a ring of twice
+// as many (its outline), each a shape of its own. `pushed` moves one corner of the rim out.
+struct Bubble {
+  float x, y, radius;
+  int segments = 16;
+  Uint32 fill = 0x80A0E0FFu, ring = 0xE0FFFFFFu;
+  int pushed = -1;  // the rim corner moved out, if any
+  float push = 0;
+};
+
+void addBubble(DrawList& list, const Bubble& b, SDL_Texture* texture) {
+  auto rim = [&](int i, float r) {
+    const float t = 6.2831853f * static_cast<float>(i) / static_cast<float>(b.segments);
+    const float out = i == b.pushed ? b.push : 0;
+    return std::pair<float, float>{b.x + (r + out) * std::cos(t), b.y + (r + out) * std::sin(t)};
+  };
+  const int n = b.segments;
+  int first = static_cast<int>(list.indices.size());
+  const int centre = static_cast<int>(list.vertices.size());
+  addVertex(list, b.x, b.y, 0.5f, 0.5f, b.fill);
+  for (int i = 0; i < n; ++i) {
+    const auto [x, y] = rim(i, b.radius);
+    addVertex(list, x, y, 0.5f, 0.5f, b.fill);
+  }
+  for (int i = 0; i < n; ++i)
+    list.indices.insert(list.indices.end(), {centre, centre + 1 + i, centre + 1 + (i + 1) % n});
+  closeShape(list, first, texture);
+  first = static_cast<int>(list.indices.size());
+  const int base = static_cast<int>(list.vertices.size());
+  for (int i = 0; i < n; ++i) {
+    const auto [xi, yi] = rim(i, b.radius - 1);
+    const auto [xo, yo] = rim(i, b.radius + 1);
+    addVertex(list, xi, yi, 0.5f, 0.5f, b.ring);
+    addVertex(list, xo, yo, 0.5f, 0.5f, b.ring);
+  }
+  for (int i = 0; i < n; ++i) {
+    const int a = base + 2 * i, c = base + 2 * ((i + 1) % n);
+    list.indices.insert(list.indices.end(), {a, a + 1, c + 1, c + 1, c, a});
+  }
+  closeShape(list, first, texture);
+}
+
 // Frames the painter must tell apart from the last or match to it where they are the same to
 // the byte, on screens wider than a word of damage cells, with pieces at the screen's edges or
 // far off it, lists that grow and shrink: each frame still shows what a fresh paint shows.
@@ -403,6 +460,92 @@ TEST(DamagePainterTest, StillAndChangedBatchesShowWhatAFreshPaintShows) {
          for (const auto& corners : cornerSets) addTriangle(list, corners, 0xC0FF8040u, s.texture);
          return list;
        }},
+      {"bubbles rising in one batch over the water, some still, across cells and edges", 160, 120,
+       [](const Screen& s, int step) {
+         DrawList list = frameOf({{Sprite::Mesh, -4, -4, 168, 128, 0xFFFFFFFFu}}, s, false);
+         const float up = 1.3f * static_cast<float>(step);
+         const Bubble bubbles[] = {
+             {20, 100 - up, 6},
+             {50, 90 - 2 * up, 14},
+             {90, 60, 9, 10},  // still
+             {130, 110 - up * 0.5f, 19},
+             {2, 40 - up, 8},                // over the left edge
+             {150 + up, 118, 10},            // over the bottom edge, moving off it
+             {16, 16 + 0.5f * up, 4},        // on the corner of four cells
+             {80 + up * 0.25f, 30, 20, 16},  // of the largest
+             {-60, 60, 10},                  // off the screen
+         };
+         for (const Bubble& b : bubbles) addBubble(list, b, s.texture);
+         // Some of plain colour, in a batch of their own.
+         for (const Bubble& b : {Bubble{60, 20 + up, 7}, Bubble{110, 80, 12}})
+           addBubble(list, b, nullptr);
+         return list;
+       }},
+      {"a small shape whose corners change one at a time, or not at all", 160, 120,
+       [](const Screen& s, int step) {
+         DrawList list = frameOf({{Sprite::Mesh, -4, -4, 168, 128, 0xFFFFFFFFu}}, s, false);
+         // Still on every third frame; else one corner of the rim moves out, another each time.
+         const int moved = step - step / 3;
+         Bubble b{64, 56, 18, 12};
+         b.pushed = step % 3 == 2 ? -1 : moved % 12;
+         b.push = step % 3 == 2 ? 0 : 1.0f + static_cast<float>(step % 2) * 3;
+         addBubble(list, b, s.texture);
+         // Another whose last corner's colour alone changes.
+         Bubble c{120, 40, 12, 12};
+         c.fill = step % 2 ? 0x80A0E0FFu : 0x80A0E0F0u;
+         addBubble(list, c, s.texture);
+         std::swap(list.vertices[list.vertices.size() - 2 * 12 - 1].r,
+                   list.vertices[list.vertices.size() - 2 * 12 - 1].b);
+         return list;
+       }},
+      {"a shape that grows from small to large and back", 160, 120,
+       [](const Screen& s, int step) {
+         DrawList list = frameOf({{Sprite::Mesh, -4, -4, 168, 128, 0xFFFFFFFFu}}, s, false);
+         const float radii[] = {10, 28, 34, 50, 30, 12};
+         addBubble(list, {80, 60, radii[step % 6], 16}, s.texture);
+         addBubble(list, {30, 30, 6}, s.texture);
+         return list;
+       }},
+      {"small shapes with NaN and huge corners", 160, 120,
+       [](const Screen& s, int step) {
+         DrawList list = frameOf({{Sprite::Mesh, -4, -4, 168, 128, 0xFFFFFFFFu}}, s, false);
+         const float e = 1.5f * static_cast<float>(step);
+         addBubble(list, {40, 40 + e, 10}, s.texture);
+         // One rim corner NaN, then another huge, then far off the screen.
+         list.vertices[list.vertices.size() - 2 * 16 + 5].x = std::nanf("");
+         addBubble(list, {100, 50 + e, 10}, s.texture);
+         list.vertices[list.vertices.size() - 2 * 16 - 3].y = 3e9f;
+         addBubble(list, {70 + e, 90, 12}, s.texture);
+         list.vertices[list.vertices.size() - 7].x = -3e9f;
+         addBubble(list, {5000, 5000 + e, 10}, s.texture);
+         return list;
+       }},
+      {"small shapes next to triangles that pair with their first or last", 160, 120,
+       [](const Screen& s, int step) {
+         DrawList list = frameOf({{Sprite::Mesh, -4, -4, 168, 128, 0xFFFFFFFFu}}, s, false);
+         // A square cut in two, its first half the end of one shape of three, its second the
+         // start of the next: SDL copies it as one rectangle.
+         const float x = 20 + 2.0f * static_cast<float>(step), y = 30;
+         const int base = static_cast<int>(list.vertices.size());
+         for (const auto& [cx, cy] : {std::pair{x, y},
+                                      {x + 20, y},
+                                      {x + 20, y + 20},
+                                      {x, y + 20},
+                                      {x + 10, y - 12},
+                                      {x + 30, y - 6},
+                                      {x - 8, y + 30}})
+           addVertex(list, cx, cy, 0.2f, 0.3f, 0xFFFF8040u);
+         int first = static_cast<int>(list.indices.size());
+         list.indices.insert(list.indices.end(), {base + 4, base + 5, base + 1, base + 4, base + 1,
+                                                  base, base, base + 1, base + 2});
+         closeShape(list, first, s.texture);
+         first = static_cast<int>(list.indices.size());
+         list.indices.insert(list.indices.end(), {base + 2, base + 3, base, base + 3, base + 6,
+                                                  base, base + 6, base, base + 4});
+         closeShape(list, first, s.texture);
+         addBubble(list, {100, 70 - static_cast<float>(step), 12}, s.texture);
+         return list;
+       }},
   };
   for (const Case& c : cases) {
     Screen s(c.width, c.height);
@@ -413,6 +556,38 @@ TEST(DamagePainterTest, StillAndChangedBatchesShowWhatAFreshPaintShows) {
       painter.paint(s.renderer, list, s.surface);
       ASSERT_EQ(differing(s.pixels(), paintedAfresh(s, list)), 0) << c.what << ", step " << step;
     }
+  }
+}
+
+// A small shape of lone triangles (a bubble's fill, its ring) is one piece for the bookkeeping;
+// a large one (a highlight's ring, whose thin triangles cross only the cells along its edge),
+// or one of too many triangles keeps a piece for each triangle.
+TEST(DamagePainterTest, ASmallShapeOfLoneTrianglesIsOnePiece) {
+  struct Case {
+    const char* what;
+    std::vector<Bubble> bubbles;
+    bool shapesKept;  // the list says where its shapes begin
+    std::size_t pieces;
+  };
+  const Case cases[] = {
+      {"a bubble: its fill and its ring", {{40, 40, 16}}, true, 2},
+      {"two bubbles in one batch", {{40, 40, 16}, {100, 60, 8}}, true, 4},
+      {"a bubble too large", {{80, 60, 40}}, true, 16 + 32},
+      {"a small bubble of many triangles: its ring of too many", {{40, 40, 16, 40}}, true, 1 + 80},
+      {"a bubble in a batch that does not say where its shapes begin", {{40, 40, 16}}, false, 1},
+      {"two bubbles in a batch that does not say where its shapes begin",
+       {{40, 40, 16}, {100, 60, 8}},
+       false,
+       2 * 48},
+  };
+  for (const Case& c : cases) {
+    Screen s(160, 120);
+    DrawList list = frameOf({}, s, false);
+    for (const Bubble& b : c.bubbles) addBubble(list, b, s.texture);
+    if (!c.shapesKept) list.shapes.clear();
+    engine::DamagePainter painter;
+    painter.findRepaint(list);
+    EXPECT_EQ(painter.lastPieces(), c.pieces) << c.what;
   }
 }
 

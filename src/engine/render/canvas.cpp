@@ -67,6 +67,7 @@ void Canvas::close(const Texture* texture) {
   } else {
     list_.batches.push_back({sdl, openIndex_, count, !fullyOpaque});
   }
+  list_.shapes.push_back(openIndex_);
   openIndex_ = end;
   openVertex_ = vertexEnd;
 }

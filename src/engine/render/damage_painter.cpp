@@ -33,6 +33,14 @@ constexpr long kMergeSlackShare = 400;
 // (each piece weighed by what a pixel of it costs against a copied one).
 constexpr double kBackdropPays = 1.5;
 constexpr double kCostlyPiece = 3;  // a pixel blended, stretched or of a triangle; 1: copied
+// A shape the canvas closed (a bubble's fill or its ring, a confetti dot) of at least
+// kLeastGathered lone triangles, at most kMostGathered, within a box of at most kGatheredSide
+// pixels a side, is one piece: its triangles move together, and each would cost the
+// bookkeeping about as much as the whole shape does. Its cells are those of its box: a small
+// box's are mostly those its triangles cross. A large ring's thin triangles (a highlight's)
+// cross only the cells along its edge, and keep their own.
+constexpr int kLeastGathered = 3, kMostGathered = 64;
+constexpr int kGatheredSide = 64;
 
 const Vertex& corner(const DrawList& list, const int* index, int k) {
   return list.vertices[index[k]];
@@ -78,13 +86,16 @@ struct Extent {
     x1 = std::max(x1, x);
     y1 = std::max(y1, y);
   }
+  // A corner on the screen where the rasteriser takes it: held near the screen, a NaN far to
+  // the left and top (where it paints a sliver that may reach onto the screen).
+  void addCorner(float x, float y) { add(heldPixel(x), heldPixel(y)); }
 };
 
 // Widens `onScreen` by a triangle's corners and `inPicture` by their texture coordinates.
 void addCorners(const DrawList& list, const int* index, Extent& onScreen, Extent* inPicture) {
   for (int k = 0; k < 3; ++k) {
     const Vertex& v = corner(list, index, k);
-    onScreen.add(v.x, v.y);
+    onScreen.addCorner(v.x, v.y);
     if (inPicture) inPicture->add(v.u, v.v);
   }
 }
@@ -152,15 +163,23 @@ std::uint64_t pixelKeyOf(const DrawList& list, const DrawBatch& batch, const int
   std::uint64_t texture = 0;
   std::memcpy(&texture, &batch.texture, std::min(sizeof texture, sizeof batch.texture));
   h.mix(static_cast<int>(texture), static_cast<int>(texture >> 32));
-  if (triangles == 1) {
+  if (triangles != 2) {
+    // Lone triangles (one, or a small shape of them), each from its own corners, in order.
+    if (triangles > 2) h.mix(triangles);
     const float w = static_cast<float>(textureWidth), t = static_cast<float>(textureHeight);
-    for (int k = 0; k < 3; ++k) {
-      const Vertex& v = corner(list, index, k);
-      const Int4 at = wholePixels(Float4{v.x, v.y, v.u * w, v.v * t});
-      h.mix(at[0], at[1], at[2], at[3]);
-    }
-    h.mix(colorOf(corner(list, index, 0)), colorOf(corner(list, index, 1)),
-          colorOf(corner(list, index, 2)), batch.blend ? 1 : 0);
+    auto mixTriangle = [&](const int* at) {
+      for (int k = 0; k < 3; ++k) {
+        const Vertex& v = corner(list, at, k);
+        const Int4 whole = wholePixels(Float4{v.x, v.y, v.u * w, v.v * t});
+        h.mix(whole[0], whole[1], whole[2], whole[3]);
+      }
+      h.mix(colorOf(corner(list, at, 0)), colorOf(corner(list, at, 1)),
+            colorOf(corner(list, at, 2)), batch.blend ? 1 : 0);
+    };
+    if (triangles == 1)
+      mixTriangle(index);
+    else
+      for (int k = 0; k < triangles; ++k) mixTriangle(index + 3 * k);
     return h.value();
   }
   h.mix(batch.blend ? 1 : 0);
@@ -214,9 +233,9 @@ void measureLoneTriangle(const DrawList& list, const int* index, Piece& p) {
   const Vertex &a = corner(list, index, 0), &b = corner(list, index, 1),
                &c = corner(list, index, 2);
   Extent screen;
-  screen.add(a.x, a.y);
-  screen.add(b.x, b.y);
-  screen.add(c.x, c.y);
+  screen.addCorner(a.x, a.y);
+  screen.addCorner(b.x, b.y);
+  screen.addCorner(c.x, c.y);
   const double area = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
   p.box = paintedBox(screen);
   p.share = shareOfBox(area, p.box);
@@ -421,22 +440,96 @@ int nextClearBit(const std::uint64_t* bits, int from, int end) {
 
 }  // namespace
 
-// Splits batch `b` of `list` (its picture `width` by `height`) into pieces, at the end of `out`.
-static void splitBatch(const DrawList& list, int b, std::vector<Piece>& out, bool wholePixels,
-                       int width, int height) {
+// Triangles [first, first + 3 * triangles) of batch `b` of `list` as one piece `p`, when they
+// are a small shape of lone triangles: no two of them, nor the first with `before` (the lone
+// triangle before them, or null) nor the last with `after` (the triangle after them in the
+// batch, or null), are a pair SDL paints as a rectangle. False for any other.
+static bool gatherSmallShape(const DrawList& list, int b, int first, int triangles,
+                             const int* before, const int* after, bool wholePixels, int width,
+                             int height, Piece& p) {
+  if (triangles < kLeastGathered || triangles > kMostGathered) return false;
+  const int* index = list.indices.data() + first;
+  if (before && pairsAsRectangle(list, before, index)) return false;
+  const int* last = index + 3 * (triangles - 1);
+  if (after && pairsAsRectangle(list, last, after)) return false;
+  Extent screen;
+  double area = 0;
+  for (const int* at = index; at <= last; at += 3) {
+    if (at != index && pairsAsRectangle(list, at - 3, at)) return false;
+    addCorners(list, at, screen, nullptr);
+    area += triangleArea(list, at);
+  }
+  // The union of its triangles' boxes.
+  const PixelBox box = paintedBox(screen);
+  if (box.x1 - box.x0 > kGatheredSide || box.y1 - box.y0 > kGatheredSide) return false;
   const DrawBatch& batch = list.batches[b];
-  const int end = batch.firstIndex + batch.indexCount - 2;
+  p = Piece{};
+  p.batch = b;
+  p.firstIndex = first;
+  p.triangles = static_cast<std::int8_t>(triangles);
+  p.box = box;
+  p.share = shareOfBox(area, box);
+  p.key = wholePixels ? pixelKeyOf(list, batch, index, triangles, width, height)
+                      : keyOf(list, batch, index, triangles);
+  return true;
+}
+
+// Splits batch `b` of `list` (its picture `width` by `height`) into pieces, at the end of `out`;
+// with `gather`, each small shape of lone triangles in it (list.shapes) into one. All it calls
+// is inlined: it runs for every piece of a batch that changed.
+[[gnu::flatten]] static void splitBatch(const DrawList& list, int b, std::vector<Piece>& out,
+                                        bool wholePixels, int width, int height, bool gather) {
+  const DrawBatch& batch = list.batches[b];
+  const int first = batch.firstIndex, count = batch.indexCount / 3;
+  const int* indices = list.indices.data();
   int held = -1;  // a triangle waiting to see whether the next one completes a rectangle
-  for (int i = batch.firstIndex; i < end; i += 3) {
-    if (held < 0) {
-      held = i;
-    } else if (pairsAsRectangle(list, list.indices.data() + held, list.indices.data() + i)) {
-      out.push_back(makePiece(list, b, held, 2, wholePixels, width, height));
-      held = -1;
-    } else {
-      out.push_back(makePiece(list, b, held, 1, wholePixels, width, height));
-      held = i;
+  // Triangles [from, to) of the batch, one by one, paired as SDL pairs them.
+  auto pairUp = [&](int from, int to) {
+    for (int i = first + 3 * from; i < first + 3 * to; i += 3) {
+      if (held < 0) {
+        held = i;
+      } else if (pairsAsRectangle(list, indices + held, indices + i)) {
+        out.push_back(makePiece(list, b, held, 2, wholePixels, width, height));
+        held = -1;
+      } else {
+        out.push_back(makePiece(list, b, held, 1, wholePixels, width, height));
+        held = i;
+      }
     }
+  };
+  if (!gather || count < kLeastGathered) {
+    pairUp(0, count);
+  } else {
+    // The shapes that begin within it, after its first triangle (on a triangle's first index);
+    // those too small or too large to gather split together.
+    const auto shapesEnd = list.shapes.end();
+    auto shape = std::upper_bound(list.shapes.begin(), shapesEnd, first);
+    int split = 0;  // triangles before this are split
+    for (int from = 0; from < count;) {
+      int to = count;
+      for (; shape != shapesEnd && *shape < first + 3 * count; ++shape)
+        if (*shape > first + 3 * from && (*shape - first) % 3 == 0) {
+          to = (*shape - first) / 3;
+          break;
+        }
+      if (to - from >= kLeastGathered && to - from <= kMostGathered) {
+        pairUp(split, from);
+        Piece shaped;
+        if (gatherSmallShape(list, b, first + 3 * from, to - from,
+                             held < 0 ? nullptr : indices + held,
+                             to < count ? indices + first + 3 * to : nullptr, wholePixels, width,
+                             height, shaped)) {
+          if (held >= 0) out.push_back(makePiece(list, b, held, 1, wholePixels, width, height));
+          out.push_back(shaped);
+          held = -1;
+        } else {
+          pairUp(from, to);
+        }
+        split = to;
+      }
+      from = to;
+    }
+    pairUp(split, count);
   }
   if (held >= 0) out.push_back(makePiece(list, b, held, 1, wholePixels, width, height));
 }
@@ -459,7 +552,7 @@ void splitIntoPieces(const DrawList& list, std::vector<Piece>& out, bool wholePi
   PictureSize size;
   for (int b = 0; b < static_cast<int>(list.batches.size()); ++b) {
     size.of(list.batches[b].texture);
-    splitBatch(list, b, out, wholePixels, size.width, size.height);
+    splitBatch(list, b, out, wholePixels, size.width, size.height, false);
   }
 }
 
@@ -498,16 +591,18 @@ void DamagePainter::splitFrame(const DrawList& list) {
     batchPieces_[b] = static_cast<int>(pieces_.size());
     if (reusable && drawsAsLastFrame(list, b)) {
       const int shift = list.batches[b].firstIndex - lastList_.batches[b].firstIndex;
-      for (int j = lastBatchPieces_[b]; j < lastBatchPieces_[b + 1]; ++j) {
-        Piece& p = pieces_.emplace_back(last_[j]);
-        p.firstIndex += shift;
+      const std::size_t at = pieces_.size();
+      pieces_.insert(pieces_.end(), last_.begin() + lastBatchPieces_[b],
+                     last_.begin() + lastBatchPieces_[b + 1]);
+      for (auto p = pieces_.begin() + static_cast<std::ptrdiff_t>(at); p != pieces_.end(); ++p) {
+        p->firstIndex += shift;
         // It touches the cells it touched (copied when asked for).
-        p.firstCellSpan = p.firstCellSpan >= 0 ? -2 - p.firstCellSpan : -1;
+        p->firstCellSpan = p->firstCellSpan >= 0 ? -2 - p->firstCellSpan : -1;
       }
       continue;
     }
     size.of(list.batches[b].texture);
-    splitBatch(list, b, pieces_, software_, size.width, size.height);
+    splitBatch(list, b, pieces_, software_, size.width, size.height, true);
   }
   batchPieces_[batches] = static_cast<int>(pieces_.size());
   // Kept for the next frame.
@@ -823,7 +918,8 @@ void DamagePainter::listPiecesInBoxes(const PixelBox& screen) {
 }
 
 bool DamagePainter::sameCorners(const Piece& now, const Piece& was) const {
-  if (now.triangles != 1) return true;  // a rectangle touches the cells of its box
+  // A rectangle or a small shape touches the cells of its box.
+  if (now.triangles != 1) return true;
   float at[6], before[6];
   cornersOf(thisList_, now, at);
   cornersOf(lastList_, was, before);
@@ -841,9 +937,16 @@ bool DamagePainter::backdropPays(const PixelBox& whole, int count) const {
 void DamagePainter::paintOnePiece(const DrawList& list, const Piece& p, const PixelFrame& frame,
                                   const PixelBox& clip, double& pixels) const {
   const int picture = batchPicture_[p.batch];
-  paintPiece(frame, clip, list, list.indices.data() + p.firstIndex, p.triangles,
-             picture < 0 ? nullptr : &readable_[picture].picture, list.batches[p.batch].blend,
-             &stretches_);
+  const PixelPicture* from = picture < 0 ? nullptr : &readable_[picture].picture;
+  const bool blend = list.batches[p.batch].blend;
+  const int* index = list.indices.data() + p.firstIndex;
+  if (p.triangles > 2) {
+    // A small shape: each of its lone triangles, in order.
+    for (int t = 0; t < p.triangles; ++t)
+      paintPiece(frame, clip, list, index + 3 * t, 1, from, blend, &stretches_);
+  } else {
+    paintPiece(frame, clip, list, index, p.triangles, from, blend, &stretches_);
+  }
   pixels += pixelsWithin(p, clip);
 }
 
@@ -929,7 +1032,7 @@ std::size_t DamagePainter::paintPieces(SDL_Renderer* renderer, const DrawList& l
       part_.indices.push_back(to);
     }
     part_.batches.back().indexCount += 3 * p.triangles;
-    lone = p.triangles == 1 ? index : nullptr;
+    lone = p.triangles != 2 ? index + 3 * (p.triangles - 1) : nullptr;
     pixels += pixelsWithin(p, box ? *box : p.box);
   }
   return rasterise(renderer, part_);

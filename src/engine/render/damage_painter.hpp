@@ -1,6 +1,7 @@
 // Each frame repaints only where the screen changed. The last frame is kept in a picture of the
 // screen's size; this frame's draw list is compared with the last one, piece by piece (a piece
-// is what the rasteriser paints at once: a rectangle it copies, or a lone triangle). A piece
+// is what the rasteriser paints at once: a rectangle it copies, or a lone triangle; a small
+// shape of lone triangles, a bubble, is one piece, painted triangle by triangle). A piece
 // that appeared, vanished, or changed its place in the drawing order marks the cells of a grid
 // (kDamageCell pixels square) that it touches, in its old place and its new (a lone triangle
 // those its shape crosses, any other piece those of its box); the marked cells are covered by a
@@ -79,7 +80,9 @@ struct Piece {
   // store in the damage painter (-1: not yet found; -2 - k: found in the frame before, as one
   // that drew the same, from k on there, still to be copied if asked for).
   int firstCellSpan = -1, cellSpans = 0;
-  std::int8_t triangles = 1;  // 2: a rectangle painted as one
+  // 2: a rectangle painted as one; 3 or more: a small shape of as many lone triangles (the
+  // damage painter's alone, splitIntoPieces makes none), each painted as a piece of its own.
+  std::int8_t triangles = 1;
   // Painting it costs about what copying its pixels costs: an opaque rectangle copied at its
   // own size, or an opaque plain fill.
   bool cheap = false;

@@ -31,6 +31,10 @@ struct DrawList {
   std::vector<Vertex> vertices;
   std::vector<int> indices;
   std::vector<DrawBatch> batches;
+  // Where each shape the canvas closed begins in `indices`, in order (a batch holds several that
+  // share a texture, a bubble's fill and its ring). A list made otherwise may leave it empty:
+  // then each batch counts as one shape.
+  std::vector<int> shapes;
   int width = 0, height = 0;  // the screen, in pixels
   // The first batch paints the whole screen opaquely, so the screen need not be cleared.
   bool coversScreen = false;
@@ -38,6 +42,7 @@ struct DrawList {
     vertices.clear();
     indices.clear();
     batches.clear();
+    shapes.clear();
     coversScreen = false;
   }
   std::size_t drawCalls() const { return batches.size(); }
