@@ -271,6 +271,67 @@ TEST(DamagePainterTest, RandomFramesShowWhatAFreshPaintShows) {
   EXPECT_GT(backdrops, 6) << "backdrops painted again after the bottom changed";
 }
 
+// A mesh that keeps still above moving things is laid from the texels it showed, and when it
+// steps only where they changed is painted again: whatever it is (a soft picture, tinted,
+// faded, folded over itself, cut by the screen's edge, gone for a frame, moved along the list),
+// and whatever moves beneath and above it, the screen shows what a fresh paint shows.
+TEST(DamagePainterTest, StillMeshesAboveWhatMovesShowWhatAFreshPaintShows) {
+  int laid = 0;
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    Screen s(200, 160);
+    ASSERT_TRUE(s.renderer && s.texture);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> x(-30, 210), y(-30, 170), size(4, 40), unit(0, 1);
+    // The bottom keeps still (the backdrop), a mesh lies among moving things.
+    std::vector<Sprite> sprites = {{Sprite::Mesh, -5, -5, 210, 170, 0xFFFFFFFFu}};
+    auto moving = [&] {
+      const auto kind = static_cast<Sprite::Kind>(random() % 6);
+      const Uint32 color = (unit(random) < 0.5f ? 0xFF000000u : (random() & 0xFF000000u)) |
+                           (random() & 0xFFFFFFu) | 0x404040u;
+      return Sprite{kind, x(random), y(random), size(random), size(random), color};
+    };
+    for (int i = 0; i < 6; ++i) sprites.push_back(moving());
+    const std::size_t mesh = sprites.size();
+    const Uint32 colors[] = {0xFFFFFFFFu, 0xB0FFFFFFu, 0xFF80C0FFu};
+    sprites.push_back({Sprite::Mesh, seed % 2 ? -20.0f : 40.0f, 30, 120, 90, colors[seed % 3]});
+    for (int i = 0; i < 6; ++i) sprites.push_back(moving());
+    engine::DamagePainter painter;
+    for (int step = 0; step < 80; ++step) {
+      for (std::size_t i = 1; i < sprites.size(); ++i) {
+        Sprite& sp = sprites[i];
+        const float roll = unit(random);
+        if (i == mesh) {
+          // Steps now and then: by a pixel, by less, folded over, faded, or gone a frame.
+          if (roll < 0.08f) sp.bulge += unit(random) < 0.5f ? 0.4f : 2.0f;
+          if (roll > 0.97f) sp.bulge = sp.bulge > 20 ? 0 : 40;
+          if (roll > 0.95f && roll < 0.96f) sp.color ^= 0x30000000u;
+          sp.visible = !(roll > 0.94f && roll < 0.95f);
+          continue;
+        }
+        if (roll < 0.5f) {
+          sp.x += (unit(random) - 0.5f) * 6;
+          sp.y += (unit(random) - 0.5f) * 6;
+        }
+      }
+      // Something comes or goes beneath it, so that it moves along the list.
+      if (unit(random) < 0.05f) sprites.insert(sprites.begin() + 1, moving());
+      const std::size_t at = static_cast<std::size_t>(
+          std::find_if(sprites.begin() + 1, sprites.end(),
+                       [](const Sprite& sp) { return sp.kind == Sprite::Mesh; }) -
+          sprites.begin());
+      if (unit(random) < 0.05f && at > 2) sprites.erase(sprites.begin() + 1);
+      const DrawList list = frameOf(sprites, s, false);
+      painter.paint(s.renderer, list, s.surface);
+      const long wrong = differing(s.pixels(), paintedAfresh(s, list));
+      ASSERT_EQ(wrong, 0) << "seed " << seed << ", step " << step << ", kept meshes "
+                          << painter.keptMeshes();
+      laid += painter.keptMeshes();
+    }
+  }
+  // The sequences reach what they are meant to test.
+  EXPECT_GT(laid, 100) << "frames with a kept mesh";
+}
+
 // A lone triangle damages the cells its shape crosses, not all those of its box: a long thin
 // one that moves leaves most of the screen alone.
 TEST(DamagePainterTest, ALoneTriangleDamagesOnlyTheCellsItCrosses) {

@@ -1062,6 +1062,81 @@ TEST_P(PixelPainterTest, PicturesAtTheirOwnSizeShowWhatSdlShowsInAnyClipBox) {
   }
 }
 
+// A mesh whose triangles share no pixel paints, blended, what laying the texels it paints
+// copied does: tinted, faded, in colours varying across it, magnified until a triangle shows one
+// texel, shrunk, cut by the frame; laid in boxes, over any frame.
+TEST_P(PixelPainterTest, AMeshLaidFromItsTexelsShowsWhatPaintingItBlendedShows) {
+  struct MeshCase {
+    const char* what;
+    float x, y, w, h, u1, v1;  // where it lies, and how much of the picture it shows
+    Uint32 colors[2];          // its corners' colours, from the left column to the right
+    float jitter;
+  };
+  const MeshCase meshes[] = {
+      {"untinted", 10, 8, 130, 100, 1, 1, {0xFFFFFFFFu, 0xFFFFFFFFu}, 1.5f},
+      {"tinted", 5, 5, 150, 110, 1, 1, {0xFF80C0FFu, 0xFF80C0FFu}, 2.5f},
+      {"faded", 20, 10, 120, 90, 1, 1, {0x80FFFFFFu, 0x80FFFFFFu}, 0.7f},
+      {"colours across it", 0, 0, 160, 120, 1, 1, {0xFFFF4020u, 0x6020FF80u}, 1.0f},
+      {"magnified: a texel a triangle",
+       15,
+       12,
+       120,
+       96,
+       0.1f,
+       0.1f,
+       {0xFFFFFFFFu, 0xFFFFFFFFu},
+       0.3f},
+      {"shrunk", 50, 40, 30, 25, 1, 1, {0xFFFFFFFFu, 0xFFFFFFFFu}, 0.2f},
+      {"cut by the frame", -40, -30, 240, 180, 1, 1, {0xC0FFFFFFu, 0xC0FFFFFFu}, 3.0f},
+  };
+  Target t(SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_TRUE(t.renderer && t.texture);
+  const PixelBox whole{0, 0, kWidth, kHeight};
+  for (const MeshCase& m : meshes) {
+    constexpr int kColumns = 9, kRows = 7;
+    Shape grid;
+    for (int j = 0; j <= kRows; ++j)
+      for (int i = 0; i <= kColumns; ++i) {
+        const float fu = static_cast<float>(i) / kColumns, fv = static_cast<float>(j) / kRows;
+        const bool edge = i == 0 || j == 0 || i == kColumns || j == kRows;
+        const float push = edge ? 0 : m.jitter * std::sin(7.1f * fu + 4.3f * fv);
+        grid.corners.push_back({m.x + fu * m.w + push, m.y + fv * m.h - push, fu * m.u1, fv * m.v1,
+                                m.colors[i * 2 / (kColumns + 1)]});
+      }
+    for (int j = 0; j < kRows; ++j)
+      for (int i = 0; i < kColumns; ++i) {
+        const int a = j * (kColumns + 1) + i, b = a + 1, c = a + kColumns + 1, d = c + 1;
+        grid.triangles.insert(grid.triangles.end(), {a, b, d, d, c, a});
+      }
+    DrawList blended, copied;
+    blended.width = copied.width = kWidth;
+    blended.height = copied.height = kHeight;
+    add(blended, grid, t.texture, true);
+    add(copied, grid, t.texture, false);
+    t.fillBackground();
+    paintWithPainter(t, blended, whole);
+    const std::vector<Uint32> painted = t.pixels();
+    // The texels it shows, copied onto nothing.
+    std::vector<Uint32> texels(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    std::vector<engine::Piece> pieces;
+    engine::splitIntoPieces(copied, pieces, false);
+    for (const auto& p : pieces)
+      engine::paintPiece({texels.data(), kWidth, kHeight, kWidth}, whole, copied,
+                         copied.indices.data() + p.firstIndex, p.triangles, &t.picture, false);
+    engine::TexelRuns runs;
+    runs.from(texels.data(), whole);
+    t.fillBackground();
+    const PixelFrame frame{static_cast<std::uint32_t*>(t.surface->pixels), kWidth, kHeight,
+                           t.surface->pitch / 4};
+    for (const PixelBox& box : {PixelBox{0, 0, 53, 41}, PixelBox{53, 0, 160, 41},
+                                PixelBox{0, 41, 97, 120}, PixelBox{97, 41, 160, 120}})
+      engine::layRunsOver(frame, box, runs);
+    const Difference d = compare(painted, t.pixels(), true);
+    EXPECT_EQ(d.pixels, 0) << m.what << ": worst by " << d.worst << ", first at " << d.firstX << ","
+                           << d.firstY;
+  }
+}
+
 TEST_P(PixelPainterTest, HostileCoordinatesNeverReachOutsideTheFrameOrThePicture) {
   // The frame and a 3x2 picture sit inside larger buffers: a frame's border that must stay as
   // it is, and a picture's border of a colour the picture does not hold, that must never show.

@@ -41,6 +41,17 @@ constexpr double kCostlyPiece = 3;  // a pixel blended, stretched or of a triang
 // cross only the cells along its edge, and keep their own.
 constexpr int kLeastGathered = 3, kMostGathered = 64;
 constexpr int kGatheredSide = 64;
+// A batch is kept as a mesh with this many lone triangles or more, over a box of at least
+// kMeshLeast pixels; all kept meshes together hold at most kMeshShare of the screen.
+constexpr int kMeshPieces = 16;
+constexpr long kMeshLeast = 64 * 64;
+constexpr double kMeshShare = 0.5;
+// A kept mesh not laid in this many frames in a row is let go.
+constexpr int kMeshIdleFrames = 60;
+// A pixel's alpha.
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+// In meshOfBatch_: a batch whose triangles share pixels, not kept.
+constexpr int kSharedPixels = -2;
 
 const Vertex& corner(const DrawList& list, const int* index, int k) {
   return list.vertices[index[k]];
@@ -556,9 +567,9 @@ void splitIntoPieces(const DrawList& list, std::vector<Piece>& out, bool wholePi
   }
 }
 
-bool DamagePainter::drawsAsLastFrame(const DrawList& list, int b) const {
-  if (b >= static_cast<int>(lastList_.batches.size())) return false;
-  const DrawBatch &now = list.batches[b], &was = lastList_.batches[b];
+bool DamagePainter::drawsAsLastFrame(const DrawList& list, int b, int lastB) const {
+  if (lastB >= static_cast<int>(lastList_.batches.size())) return false;
+  const DrawBatch &now = list.batches[b], &was = lastList_.batches[lastB];
   if (now.texture != was.texture || now.blend != was.blend || now.indexCount != was.indexCount)
     return false;
   if (now.indexCount <= 0) return true;
@@ -587,9 +598,11 @@ void DamagePainter::splitFrame(const DrawList& list) {
   const bool reusable = lastSplit_.valid && lastSplit_.generation == Texture::generation() &&
                         lastSplit_.wholePixels == software_;
   PictureSize size;
+  batchSame_.assign(batches, 0);
   for (int b = 0; b < batches; ++b) {
     batchPieces_[b] = static_cast<int>(pieces_.size());
-    if (reusable && drawsAsLastFrame(list, b)) {
+    if (reusable && drawsAsLastFrame(list, b, b)) {
+      batchSame_[b] = 1;
       const int shift = list.batches[b].firstIndex - lastList_.batches[b].firstIndex;
       const std::size_t at = pieces_.size();
       pieces_.insert(pieces_.end(), last_.begin() + lastBatchPieces_[b],
@@ -698,8 +711,14 @@ int DamagePainter::findDamage(const DrawList& list) {
   auto askAhead = [&](const std::vector<Piece>& pieces, int at, int count) {
     if (at >= 0 && at < count) __builtin_prefetch(&kinds_[firstSlot(pieces[at].key)]);
   };
+  // The pieces of a mesh that stepped are left out: the cells where its texels changed stand
+  // for them (meshDamage_).
+  const char *steppedNow = steppedBatch_.data(), *steppedBefore = steppedLastBatch_.data();
+  auto steps = [&](const Piece& p) { return steppedNow[p.batch] != 0; };
+  auto stepped = [&](const Piece& p) { return steppedBefore[p.batch] != 0; };
   // From the last place back, each put at the head of its kind's chain.
   for (int j = m - 1; j >= 0; --j) {
+    if (stepped(last_[j])) continue;
     askAhead(last_, j - kAhead, m);
     Kind& kind = slotOf(last_[j].key);
     if (kind.frame != frame) {
@@ -713,6 +732,7 @@ int DamagePainter::findDamage(const DrawList& list) {
   }
   matched_.assign(n, -1);
   for (int i = 0; i < n; ++i) {
+    if (steps(pieces_[i])) continue;
     askAhead(pieces_, i + kAhead, n);
     Kind& kind = slotOf(pieces_[i].key);
     if (kind.frame != frame || kind.next < 0) continue;
@@ -766,10 +786,13 @@ int DamagePainter::findDamage(const DrawList& list) {
               store[k].first, store[k].last);
   };
   for (int i = 0; i < n; ++i)
-    if (!kept_[i]) damage(pieces_[i], list, spans_, &lastSpans_);
+    if (!kept_[i] && !steps(pieces_[i])) damage(pieces_[i], list, spans_, &lastSpans_);
   // (The spans of the frame before the last are gone.)
   for (int j = 0; j < m; ++j)
-    if (!oldKept[j]) damage(last_[j], lastList_, lastSpans_, nullptr);
+    if (!oldKept[j] && !stepped(last_[j])) damage(last_[j], lastList_, lastSpans_, nullptr);
+  for (const CellSpan& span : meshDamage_)
+    setBits(markBits_.data() + static_cast<std::ptrdiff_t>(span.row) * cellWords_, span.first,
+            span.last);
   int still = 0;
   while (still < n && still < m && matched_[still] == still) ++still;
   return still;
@@ -934,6 +957,244 @@ bool DamagePainter::backdropPays(const PixelBox& whole, int count) const {
   return cost >= kBackdropPays * screen;
 }
 
+int DamagePainter::keptMeshes() const {
+  return static_cast<int>(std::count_if(keptMeshes_.begin(), keptMeshes_.end(),
+                                        [](const KeptMesh& m) { return !m.shared; }));
+}
+
+bool DamagePainter::meshFits(const DrawList& list, int b, PixelBox& box) const {
+  const DrawBatch& batch = list.batches[b];
+  if (!batch.texture || !batch.blend || batchPicture_[b] < 0 ||
+      !readable_[batchPicture_[b]].picture.alpha)
+    return false;
+  const int first = batchPieces_[b], end = batchPieces_[b + 1];
+  if (end - first < kMeshPieces) return false;
+  box = pieces_[first].box;
+  for (int i = first; i < end; ++i) {
+    if (pieces_[i].triangles != 1) return false;
+    box = box.merged(pieces_[i].box);
+  }
+  box = box.clipped(PixelBox{0, 0, list.width, list.height});
+  return box.area() >= kMeshLeast &&
+         box.area() <= kMeshShare * static_cast<double>(list.width) * list.height;
+}
+
+bool DamagePainter::KeptMesh::covers(const PixelBox& b) const {
+  if (b.empty() || b.x0 < box.x0 || b.y0 < box.y0 || b.x1 > box.x1 || b.y1 > box.y1) return false;
+  for (int cy = b.y0 / kDamageCell; cy * kDamageCell < b.y1; ++cy)
+    for (int cx = b.x0 / kDamageCell; cx * kDamageCell < b.x1; ++cx)
+      if (!opaqueCells[static_cast<std::size_t>(cy) * cellColumns + cx]) return false;
+  return true;
+}
+
+namespace {
+// A frame of `pitch` words a row whose pixel (x0, y0) is `pixels[0]`, for painting a part of
+// the screen into a picture of that part alone (nothing outside the clip box is touched).
+PixelFrame partOfScreen(std::uint32_t* pixels, int pitch, int x0, int y0, const DrawList& list) {
+  const std::intptr_t shift =
+      (static_cast<std::intptr_t>(y0) * pitch + x0) * static_cast<std::intptr_t>(sizeof *pixels);
+  return {reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::intptr_t>(pixels) - shift),
+          list.width, list.height, pitch};
+}
+}  // namespace
+
+bool DamagePainter::paintMesh(const DrawList& list, int b, const PixelBox& box, KeptMesh& mesh,
+                              bool changes) {
+  const int first = batchPieces_[b], end = batchPieces_[b + 1];
+  const PixelPicture& picture = readable_[batchPicture_[b]].picture;
+  const int width = box.x1 - box.x0;
+  // Painted a band of cells at a time, so that only a band's worth is held besides the texels.
+  meshBand_.assign(static_cast<std::size_t>(width) * kDamageCell, 0);
+  auto eachBand = [&](auto&& band) {
+    for (int y0 = box.y0 / kDamageCell * kDamageCell; y0 < box.y1; y0 += kDamageCell) {
+      const PixelBox clip{box.x0, std::max(y0, box.y0), box.x1, std::min(y0 + kDamageCell, box.y1)};
+      std::fill(meshBand_.begin(), meshBand_.end(), 0u);
+      const PixelFrame frame = partOfScreen(meshBand_.data(), width, box.x0, clip.y0, list);
+      if (!band(clip, frame)) return false;
+    }
+    return true;
+  };
+  // Shared pixels first: each triangle in one colour, blended, so that a pixel two paint
+  // holds another value than one painted once.
+  meshShape_.vertices = list.vertices;
+  for (int i = first; i < end; ++i)
+    for (int k = 0; k < 3; ++k) {
+      Vertex& v = meshShape_.vertices[list.indices[pieces_[i].firstIndex + k]];
+      v.r = v.g = v.b = 255;
+      v.a = 128;
+    }
+  std::uint32_t once = 0;
+  const bool apart = eachBand([&](const PixelBox& clip, const PixelFrame& frame) {
+    for (int i = first; i < end; ++i)
+      if (pieces_[i].box.intersects(clip))
+        paintPiece(frame, clip, meshShape_, list.indices.data() + pieces_[i].firstIndex, 1, nullptr,
+                   true);
+    for (const std::uint32_t p : meshBand_) {
+      if (!p) continue;
+      if (!once) once = p;
+      if (p != once) return false;
+    }
+    return true;
+  });
+  if (!apart) return false;
+  // The texels each pixel shows, tinted: what the triangles paint copied.
+  const bool sameBox = box.x0 == mesh.box.x0 && box.y0 == mesh.box.y0 && box.x1 == mesh.box.x1 &&
+                       box.y1 == mesh.box.y1 && !mesh.texels.empty();
+  std::vector<std::uint32_t> fresh;
+  if (!sameBox) fresh.assign(static_cast<std::size_t>(box.area()), 0);
+  std::uint32_t* into = sameBox ? mesh.texels.data() : fresh.data();
+  const std::uint32_t* was = mesh.texels.data();
+  const PixelBox wasBox = mesh.texels.empty() ? PixelBox{} : mesh.box;
+  auto wasAt = [&](int x, int y) {
+    return x >= wasBox.x0 && x < wasBox.x1 && y >= wasBox.y0 && y < wasBox.y1
+               ? was[static_cast<std::ptrdiff_t>(y - wasBox.y0) * (wasBox.x1 - wasBox.x0) +
+                     (x - wasBox.x0)]
+               : 0u;
+  };
+  eachBand([&](const PixelBox& clip, const PixelFrame& frame) {
+    for (int i = first; i < end; ++i)
+      if (pieces_[i].box.intersects(clip))
+        paintPiece(frame, clip, list, list.indices.data() + pieces_[i].firstIndex, 1, &picture,
+                   false);
+    const int row = clip.y0 / kDamageCell;
+    for (int c = box.x0 / kDamageCell; changes && c * kDamageCell < box.x1; ++c) {
+      const int x0 = std::max(c * kDamageCell, box.x0);
+      const int x1 = std::min((c + 1) * kDamageCell, box.x1);
+      bool changed = false;
+      for (int y = clip.y0; y < clip.y1 && !changed; ++y) {
+        const std::uint32_t* now =
+            meshBand_.data() + static_cast<std::size_t>(y - clip.y0) * width + (x0 - box.x0);
+        if (sameBox) {
+          changed = std::memcmp(
+                        now, into + static_cast<std::ptrdiff_t>(y - box.y0) * width + (x0 - box.x0),
+                        sizeof *now * static_cast<std::size_t>(x1 - x0)) != 0;
+        } else {
+          for (int x = x0; x < x1 && !changed; ++x) changed = now[x - x0] != wasAt(x, y);
+        }
+      }
+      if (changed) meshDamage_.push_back({row, c, c});
+    }
+    for (int y = clip.y0; y < clip.y1; ++y)
+      std::copy_n(meshBand_.data() + static_cast<std::size_t>(y - clip.y0) * width, width,
+                  into + static_cast<std::ptrdiff_t>(y - box.y0) * width);
+    return true;
+  });
+  if (changes && !sameBox) {
+    // What it held outside its new box is gone.
+    for (int y = wasBox.y0; y < wasBox.y1; ++y)
+      for (int x = wasBox.x0; x < wasBox.x1; ++x)
+        if ((x < box.x0 || x >= box.x1 || y < box.y0 || y >= box.y1) && wasAt(x, y))
+          meshDamage_.push_back({y / kDamageCell, x / kDamageCell, x / kDamageCell});
+  }
+  if (!sameBox) mesh.texels.swap(fresh);
+  mesh.box = box;
+  mesh.runs.from(mesh.texels.data(), box);
+  // The cells wholly inside it where every texel is opaque: it hides what lies beneath there.
+  mesh.cellColumns = (list.width + kDamageCell - 1) / kDamageCell;
+  mesh.opaqueCells.assign(
+      static_cast<std::size_t>(mesh.cellColumns) * ((list.height + kDamageCell - 1) / kDamageCell),
+      0);
+  for (int cy = (box.y0 + kDamageCell - 1) / kDamageCell; (cy + 1) * kDamageCell <= box.y1; ++cy)
+    for (int cx = (box.x0 + kDamageCell - 1) / kDamageCell; (cx + 1) * kDamageCell <= box.x1;
+         ++cx) {
+      std::uint32_t all = kOpaque;
+      for (int y = cy * kDamageCell; y < (cy + 1) * kDamageCell; ++y) {
+        const std::uint32_t* row = mesh.texels.data() +
+                                   static_cast<std::ptrdiff_t>(y - box.y0) * width +
+                                   (cx * kDamageCell - box.x0);
+        for (int x = 0; x < kDamageCell; ++x) all &= row[x];
+      }
+      mesh.opaqueCells[static_cast<std::size_t>(cy) * mesh.cellColumns + cx] =
+          (all & kOpaque) == kOpaque;
+    }
+  std::vector<std::uint32_t>().swap(meshBand_);
+  return true;
+}
+
+void DamagePainter::followKeptMeshes(const DrawList& list) {
+  const int batches = static_cast<int>(list.batches.size());
+  meshOfBatch_.assign(batches, -1);
+  steppedBatch_.assign(batches, 0);
+  steppedLastBatch_.assign(lastList_.batches.size(), 0);
+  meshDamage_.clear();
+  if (!followsMeshes_ || !valid_ || keptMeshesFor_ != Texture::generation()) {
+    keptMeshes_.clear();
+    keptMeshesFor_ = Texture::generation();
+    if (!followsMeshes_) return;
+  }
+  const double screen = static_cast<double>(list.width) * list.height;
+  double held = 0;
+  for (std::size_t k = 0; k < keptMeshes_.size();) {
+    KeptMesh& m = keptMeshes_[k];
+    m.idle = m.laid ? 0 : m.idle + 1;
+    m.laid = false;
+    const bool wasStepped = m.stepped;
+    m.stepped = false;
+    // Its batch now: at its place in the last frame, or the nearest of its kind (something
+    // drawn beneath it came or went).
+    auto itsKind = [&](int b) {
+      const DrawBatch& batch = list.batches[b];
+      return meshOfBatch_[b] == -1 && batch.texture == m.texture &&
+             batch.indexCount == m.indexCount;
+    };
+    int b = m.batch < batches && itsKind(m.batch) ? m.batch : -1;
+    for (int d = 1; b < 0 && (m.batch - d >= 0 || m.batch + d < batches); ++d) {
+      if (m.batch - d >= 0 && m.batch - d < batches && itsKind(m.batch - d)) b = m.batch - d;
+      if (b < 0 && m.batch + d < batches && itsKind(m.batch + d)) b = m.batch + d;
+    }
+    PixelBox box;
+    bool keep = m.idle <= kMeshIdleFrames && b >= 0 && meshFits(list, b, box);
+    // Still: kept as it is. Stepped once (not in the frame before too): painted again.
+    if (keep && !(b == m.batch ? batchSame_[b] : drawsAsLastFrame(list, b, m.batch))) {
+      keep = !m.shared && !wasStepped && m.batch < static_cast<int>(steppedLastBatch_.size()) &&
+             paintMesh(list, b, box, m, true);
+      if (keep) {
+        m.stepped = true;
+        steppedBatch_[b] = 1;
+        steppedLastBatch_[m.batch] = 1;
+      }
+    }
+    if (!keep) {
+      keptMeshes_.erase(keptMeshes_.begin() + static_cast<std::ptrdiff_t>(k));
+      continue;
+    }
+    m.batch = b;
+    if (m.shared) {
+      m.laid = true;  // kept while it keeps still, never laid
+      meshOfBatch_[b] = kSharedPixels;
+    } else {
+      meshOfBatch_[b] = static_cast<int>(k);
+      held += static_cast<double>(m.box.area());
+    }
+    ++k;
+  }
+  // New ones: batches above the backdrop that drew as in the last frame.
+  if (!valid_ || backdropPieces_ <= 0) return;
+  for (int b = 0; b < batches; ++b) {
+    PixelBox box;
+    if (meshOfBatch_[b] != -1 || !batchSame_[b] || batchPieces_[b] < backdropPieces_ ||
+        !meshFits(list, b, box) || held + static_cast<double>(box.area()) > kMeshShare * screen)
+      continue;
+    KeptMesh m;
+    m.batch = b;
+    m.laid = true;
+    m.texture = list.batches[b].texture;
+    m.indexCount = list.batches[b].indexCount;
+    // One whose triangles share pixels is remembered as such, not tried again while it keeps
+    // still.
+    m.shared = !paintMesh(list, b, box, m, false);
+    if (m.shared) {
+      m.box = box;
+      m.laid = true;
+      keptMeshes_.push_back(std::move(m));
+      continue;
+    }
+    held += static_cast<double>(box.area());
+    meshOfBatch_[b] = static_cast<int>(keptMeshes_.size());
+    keptMeshes_.push_back(std::move(m));
+  }
+}
+
 void DamagePainter::paintOnePiece(const DrawList& list, const Piece& p, const PixelFrame& frame,
                                   const PixelBox& clip, double& pixels) const {
   const int picture = batchPicture_[p.batch];
@@ -976,6 +1237,7 @@ void DamagePainter::dropBackdrop(bool release) {
 
 void DamagePainter::forget() {
   valid_ = false;
+  keptMeshes_.clear();
   lastSplit_.valid = false;
   dropBackdrop(true);
   stretches_.clear();
@@ -1089,6 +1351,7 @@ bool DamagePainter::planRepaint(const DrawList& list, int& still) {
     dropBackdrop(true);
   bool repaintWhole = !valid_;
   still = 0;
+  followKeptMeshes(list);
   if (valid_) {
     still = findDamage(list);
     if (backdropPieces_ > still) dropBackdrop(false);  // a piece in it changed
@@ -1129,6 +1392,7 @@ bool DamagePainter::planRepaint(const DrawList& list, int& still) {
 
 const std::vector<PixelBox>& DamagePainter::findRepaint(const DrawList& list) {
   software_ = true;
+  followsMeshes_ = false;
   int still = 0;
   planRepaint(list, still);
   // As though the pieces beneath the first that moved were kept painted, as paint() mostly
@@ -1195,9 +1459,11 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
     cost.drawCalls = rasterise(renderer, list);
     cost.screens += list.screensPainted();
     valid_ = false;
+    keptMeshes_.clear();
     return cost;
   }
   int still = 0;
+  followsMeshes_ = software_;
   const bool repaintWhole = planRepaint(list, still);
   const PixelBox whole{0, 0, list.width, list.height};
   const int n = static_cast<int>(pieces_.size());
@@ -1245,8 +1511,15 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
       // Nothing beneath the last opaque rectangle that covers the whole box shows; beneath
       // the pieces above the backdrop, the backdrop does.
       int start = -1;
-      for (int k = count - 1; k >= 0 && start < 0; --k)
-        if (pieces_[pieceAt(k)].cover.contains(box)) start = k;
+      for (int k = count - 1; k >= 0 && start < 0; --k) {
+        const Piece& p = pieces_[pieceAt(k)];
+        if (p.cover.contains(box)) start = k;
+        const int mesh = meshOfBatch_.empty() ? -1 : meshOfBatch_[p.batch];
+        if (mesh < 0) continue;
+        // A kept mesh's pieces: from its first here, which it covers where its texels are.
+        while (k > 0 && pieces_[pieceAt(k - 1)].batch == p.batch) --k;
+        if (keptMeshes_[mesh].covers(box)) start = k;
+      }
       if (start < 0 || pieceAt(start) < from) {
         start = 0;
         while (start < count && pieceAt(start) < from) ++start;
@@ -1267,6 +1540,17 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
       }
       for (int k = start; k < count; ++k) {
         const Piece& p = pieces_[pieceAt(k)];
+        const int mesh = meshOfBatch_.empty() ? -1 : meshOfBatch_[p.batch];
+        if (mesh >= 0 && batchPieces_[p.batch] >= from) {
+          // A kept mesh is laid whole here from its texels, its other pieces passed over.
+          KeptMesh& kept = keptMeshes_[mesh];
+          layRunsOver(frame, box, kept.runs);
+          pixels += static_cast<double>(kept.box.clipped(box).area());
+          kept.laid = true;
+          ++cost.drawCalls;
+          while (k + 1 < count && pieces_[pieceAt(k + 1)].batch == p.batch) ++k;
+          continue;
+        }
         if (!p.box.intersects(box)) continue;
         paintOnePiece(list, p, frame, box, pixels);
         ++cost.drawCalls;

@@ -23,6 +23,17 @@
 // picture copied at its own size). Beneath an opaque rectangle that covers a whole damaged
 // rectangle nothing is painted there.
 //
+// Still meshes above what moves: a batch of many lone triangles from one picture, blended
+// (the sea floor, swelling in steps over the rising bubbles), is kept as the texels its
+// triangles show (as runs of one colour along its rows: a cartoon's are long), once it kept
+// still for a frame above the backdrop; a rectangle lays those (layRunsOver) where it would
+// paint the triangles one by one, and where its texels are all opaque nothing beneath it is
+// painted. When it steps (its corners
+// move, its picture and its triangles' count stay) the texels are found again and only the
+// cells where they differ are damaged, not all it covered in either frame: a flat picture
+// moved by a pixel changes along its lines alone. A mesh whose triangles share a pixel (folded)
+// is not kept: laying its texels would blend that pixel once.
+//
 // On SDL's software renderer the screen is itself the kept frame: a surface (the window's, or
 // the one a windowless renderer paints on) that keeps its pixels from one frame to the next,
 // so the CPU painter (pixel_painter.hpp) paints the pieces, pixel for pixel as SDL would,
@@ -120,6 +131,8 @@ class DamagePainter {
   const std::vector<PixelBox>& lastRepainted() const { return boxes_; }
   // How many pieces from the bottom of the list the backdrop held in the last paint (0: none).
   int backdropPieces() const { return backdropPieces_; }
+  // How many meshes the last paint kept laid from their texels.
+  int keptMeshes() const;
   // How many times the backdrop has been painted since this painter was made.
   int backdropsPainted() const { return backdropsPainted_; }
 
@@ -141,8 +154,8 @@ class DamagePainter {
   // Splits `list` into pieces_ as splitIntoPieces does, each batch that draws what the same
   // batch drew in the last frame by taking its pieces from last_ (most of a scene keeps still).
   void splitFrame(const DrawList& list);
-  // Whether batch `b` of `list` draws what batch `b` of the last frame drew, to the byte.
-  bool drawsAsLastFrame(const DrawList& list, int b) const;
+  // Whether batch `b` of `list` draws what batch `lastB` of the last frame drew, to the byte.
+  bool drawsAsLastFrame(const DrawList& list, int b, int lastB) const;
   // This frame's pieces, its list and their spans become the last frame's.
   void keepSplitForNextFrame();
   // Marks the damaged cells and answers how many pieces from the bottom of the list are the
@@ -169,6 +182,16 @@ class DamagePainter {
   bool sameCorners(const Piece& now, const Piece& was) const;
   // Whether keeping pieces [0, count) painted is worth a picture of the screen's size.
   bool backdropPays(const PixelBox& whole, int count) const;
+  // Kept meshes: finds this frame's (meshOfBatch_), keeps those still, paints again those
+  // that stepped (the cells that changed in meshDamage_), keeps new ones still for a frame.
+  void followKeptMeshes(const DrawList& list);
+  // Whether batch `b` may be kept as a mesh, and where its triangles paint on the screen.
+  bool meshFits(const DrawList& list, int b, PixelBox& box) const;
+  struct KeptMesh;
+  // Paints the texels of batch `b`'s triangles into `mesh` over `box` (the cells where they
+  // differ from what it held into meshDamage_ when `changes`); false, with `mesh` as it was,
+  // when two of its triangles share a pixel.
+  bool paintMesh(const DrawList& list, int b, const PixelBox& box, KeptMesh& mesh, bool changes);
   // Paints `piece` with the CPU painter into `frame`, within `clip`; counts its pixels there.
   void paintOnePiece(const DrawList& list, const Piece& piece, const PixelFrame& frame,
                      const PixelBox& clip, double& pixels) const;
@@ -228,6 +251,36 @@ class DamagePainter {
   std::array<int, kSteadyFrames> stillHistory_{};
   std::uint64_t stillFrames_ = 0;
   int backdropsPainted_ = 0;
+  // A still mesh: the batch it is in this frame's list, which it was painted from, and the
+  // texels its triangles show over `box` (0 where they show none).
+  struct KeptMesh {
+    int batch = -1;
+    SDL_Texture* texture = nullptr;
+    int indexCount = 0;
+    PixelBox box;
+    std::vector<std::uint32_t> texels;
+    TexelRuns runs;  // the same, laid from
+    // For each damage cell of the screen, whether it lies wholly in `box` with every texel
+    // there opaque (cellColumns a row).
+    std::vector<char> opaqueCells;
+    int cellColumns = 0;
+    // Whether its opaque texels hide all of `b` (cells of the screen's grid, but at its edges).
+    bool covers(const PixelBox& b) const;
+    bool shared = false;   // two of its triangles share a pixel: not kept, no texels
+    bool stepped = false;  // painted again this frame: its pieces moved
+    bool laid = false;     // laid in a rectangle this frame
+    int idle = 0;          // frames it was not laid in a row
+  };
+  std::vector<KeptMesh> keptMeshes_;
+  std::vector<int> meshOfBatch_;  // for each batch of this frame, its kept mesh (-1: none)
+  // The batches whose mesh stepped, in this frame and as they were in the last.
+  std::vector<char> steppedBatch_, steppedLastBatch_;
+  std::vector<char> batchSame_;       // for each batch, whether it drew as in the last frame
+  std::vector<CellSpan> meshDamage_;  // cells where a stepped mesh changed
+  std::vector<std::uint32_t> meshBand_;
+  DrawList meshShape_;               // a mesh's corners in one colour, for finding shared pixels
+  bool followsMeshes_ = false;       // this frame is painted by the CPU with kept meshes
+  std::uint64_t keptMeshesFor_ = 0;  // the textures' generation they were painted from
   // Scratch space kept between frames.
   // A kind of piece in the last frame: its next place not yet matched (-1: none), the places
   // after it chained through sameKind_. A slot holds a kind only when filled for this frame

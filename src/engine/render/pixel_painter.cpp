@@ -2125,4 +2125,48 @@ void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& l
     paintTriangle(frame, e, v, picture, blend);
 }
 
+void TexelRuns::from(const std::uint32_t* texels, const PixelBox& at) {
+  box = at;
+  values.clear();
+  ends.clear();
+  rowStart.clear();
+  const int width = at.x1 - at.x0;
+  for (int y = at.y0; y < at.y1; ++y) {
+    rowStart.push_back(static_cast<std::int32_t>(values.size()));
+    const std::uint32_t* row = texels + static_cast<std::ptrdiff_t>(y - at.y0) * width;
+    for (int x = 0; x < width;) {
+      int end = x + 1;
+      while (end < width && row[end] == row[x]) ++end;
+      values.push_back(row[x]);
+      ends.push_back(end);
+      x = end;
+    }
+  }
+  rowStart.push_back(static_cast<std::int32_t>(values.size()));
+}
+
+void layRunsOver(const PixelFrame& frame, const PixelBox& clip, const TexelRuns& runs) {
+  if (!frame.pixels || runs.rowStart.empty()) return;
+  const PixelBox box = runs.box.clipped(frameBox(frame, clip));
+  if (box.empty()) return;
+  const int from = box.x0 - runs.box.x0, to = box.x1 - runs.box.x0;
+  for (int y = box.y0; y < box.y1; ++y) {
+    const int r = y - runs.box.y0;
+    const std::int32_t* ends = runs.ends.data();
+    // The run holding the first column, found by halving: a row of a mesh's texels holds many.
+    int k = static_cast<int>(
+        std::upper_bound(ends + runs.rowStart[r], ends + runs.rowStart[r + 1], from) - ends);
+    u32* const out = frameRow(frame, y) + runs.box.x0;
+    for (int x = from; x < to; ++k) {
+      const int end = std::min(static_cast<int>(ends[k]), to);
+      const u32 v = runs.values[k];
+      if ((v & kAlpha) == kAlpha)
+        std::fill(out + x, out + end, v);
+      else if (v & kAlpha)
+        layOver(out + x, end - x, constantOver(v, kWhite));
+      x = end;
+    }
+  }
+}
+
 }  // namespace engine

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "engine/render/draw_list.hpp"
 
@@ -102,5 +103,23 @@ class StretchCache;
 void paintPiece(const PixelFrame& frame, const PixelBox& clip, const DrawList& list,
                 const int* index, int triangles, const PixelPicture* picture, bool blend,
                 StretchCache* stretches = nullptr);
+
+// The texels a mesh's triangles show, as painting them copied (not blended) onto nothing leaves
+// them, held as runs of one value along each row: a cartoon's large flat colours take little
+// memory so, and are laid from little. Row r of `box` holds runs [rowStart[r], rowStart[r + 1]),
+// each a value and the column past its last pixel, from box.x0.
+struct TexelRuns {
+  PixelBox box;
+  std::vector<std::uint32_t> values;
+  std::vector<std::int32_t> ends;
+  std::vector<std::int32_t> rowStart;
+  // Made from `texels` (a word a pixel, over `at`, row after row).
+  void from(const std::uint32_t* texels, const PixelBox& at);
+};
+// Lays `runs` on `frame` within `clip`, each texel blended as a triangle blends the texel it
+// shows under a white tint. A triangle blended under any tint paints what laying the texel it
+// paints copied does: so a mesh whose triangles share no pixel paints, blended, what laying its
+// runs paints.
+void layRunsOver(const PixelFrame& frame, const PixelBox& clip, const TexelRuns& runs);
 
 }  // namespace engine
