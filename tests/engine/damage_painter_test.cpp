@@ -607,6 +607,15 @@ TEST(DamagePainterTest, StillAndChangedBatchesShowWhatAFreshPaintShows) {
          addBubble(list, {100, 70 - static_cast<float>(step), 12}, s.texture);
          return list;
        }},
+      // The rasteriser holds a NaN corner far to the left: the rectangle reaches from there.
+      {"a rectangle whose right side turns NaN now and then", 160, 120,
+       [](const Screen& s, int step) {
+         const float nan = std::nanf("");
+         return frameOf({{Sprite::Mesh, -4, -4, 168, 128, 0xFFFFFFFFu},
+                         {Sprite::Stretched, 30, 20, step % 2 ? nan : 90.0f, 90, 0xFFFFFFFFu},
+                         {Sprite::Fill, 60, 30, 40, step % 3 ? 50.0f : nan, 0xFF4080FFu}},
+                        s, false);
+       }},
   };
   for (const Case& c : cases) {
     Screen s(c.width, c.height);
