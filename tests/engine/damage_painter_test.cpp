@@ -332,6 +332,92 @@ TEST(DamagePainterTest, StillMeshesAboveWhatMovesShowWhatAFreshPaintShows) {
   EXPECT_GT(laid, 100) << "frames with a kept mesh";
 }
 
+// A disc as the canvas draws one: a fan for its fill, then a ring for its outline over the
+// fill's edge, two shapes in one batch (as the highlight behind a character is).
+void addDisc(DrawList& list, float cx, float cy, float radius, Uint32 fill, Uint32 outline,
+             SDL_Texture* texture) {
+  const int first = static_cast<int>(list.indices.size());
+  constexpr int kSegments = 24;
+  const float kTurn = 6.2831853f;
+  list.shapes.push_back(first);
+  const int centre = static_cast<int>(list.vertices.size());
+  addVertex(list, cx, cy, 0.5f, 0.5f, fill);
+  for (int i = 0; i < kSegments; ++i) {
+    const float t = kTurn * i / kSegments;
+    addVertex(list, cx + radius * std::cos(t), cy + radius * std::sin(t),
+              0.5f + 0.45f * std::cos(t), 0.5f + 0.45f * std::sin(t), fill);
+  }
+  for (int i = 0; i < kSegments; ++i)
+    list.indices.insert(list.indices.end(),
+                        {centre, centre + 1 + i, centre + 1 + (i + 1) % kSegments});
+  list.shapes.push_back(static_cast<int>(list.indices.size()));
+  const int ring = static_cast<int>(list.vertices.size());
+  for (int i = 0; i < kSegments; ++i) {
+    const float t = kTurn * i / kSegments;
+    for (const float r : {radius - 3, radius + 3})
+      addVertex(list, cx + r * std::cos(t), cy + r * std::sin(t), 0.5f + 0.3f * std::cos(t),
+                0.5f + 0.3f * std::sin(t), outline);
+  }
+  for (int i = 0; i < kSegments; ++i) {
+    const int a = ring + 2 * i, b = ring + 2 * ((i + 1) % kSegments);
+    list.indices.insert(list.indices.end(), {a, a + 1, b + 1, b + 1, b, a});
+  }
+  list.batches.push_back({texture, first, static_cast<int>(list.indices.size()) - first, true});
+}
+
+// A still disc whose outline lies over its fill is kept as two layers, laid in order; it
+// steps by a pixel now and then, fades, and moves along the list, among things that move.
+TEST(DamagePainterTest, AStillDiscIsKeptAsItsFillAndItsOutline) {
+  int laid = 0;
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    Screen s(200, 160);
+    ASSERT_TRUE(s.renderer && s.texture);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> x(-30, 210), y(-30, 170), size(4, 40), unit(0, 1);
+    std::vector<Sprite> beneath, above;
+    auto moving = [&] {
+      return Sprite{static_cast<Sprite::Kind>(random() % 6),
+                    x(random),
+                    y(random),
+                    size(random),
+                    size(random),
+                    static_cast<Uint32>(0xC0000000u | (random() & 0xFFFFFFu) | 0x404040u)};
+    };
+    for (int i = 0; i < 4; ++i) beneath.push_back(moving());
+    for (int i = 0; i < 3; ++i) above.push_back(moving());
+    float cx = 100, cy = 80;
+    Uint32 fill = 0x80FFFFFFu;
+    engine::DamagePainter painter;
+    for (int step = 0; step < 60; ++step) {
+      for (auto* group : {&beneath, &above})
+        for (Sprite& sp : *group)
+          if (unit(random) < 0.5f) sp.x += (unit(random) - 0.5f) * 6;
+      const float roll = unit(random);
+      if (roll < 0.08f) cx += unit(random) < 0.5f ? 1 : 0.4f;
+      if (roll > 0.96f) fill ^= 0x30000000u;
+      if (roll > 0.9f && roll < 0.93f) beneath.push_back(moving());
+      DrawList list;
+      list.width = s.width;
+      list.height = s.height;
+      add(list, {Sprite::Mesh, -5, -5, 210, 170, 0xFFFFFFFFu}, s.texture);
+      for (const Sprite& sp : beneath) add(list, sp, s.texture);
+      // Each batch so far one shape, as the canvas records them.
+      for (const auto& batch : list.batches) list.shapes.push_back(batch.firstIndex);
+      addDisc(list, cx, cy, 50, fill, 0xE0FFFFFFu, s.texture);
+      for (const Sprite& sp : above) {
+        list.shapes.push_back(static_cast<int>(list.indices.size()));
+        add(list, sp, s.texture);
+      }
+      painter.paint(s.renderer, list, s.surface);
+      const long wrong = differing(s.pixels(), paintedAfresh(s, list));
+      ASSERT_EQ(wrong, 0) << "seed " << seed << ", step " << step << ", kept meshes "
+                          << painter.keptMeshes();
+      laid += painter.keptMeshes();
+    }
+  }
+  EXPECT_GT(laid, 100) << "frames with the disc kept";
+}
+
 // A lone triangle damages the cells its shape crosses, not all those of its box: a long thin
 // one that moves leaves most of the screen alone.
 TEST(DamagePainterTest, ALoneTriangleDamagesOnlyTheCellsItCrosses) {

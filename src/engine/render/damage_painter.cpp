@@ -1003,19 +1003,42 @@ bool DamagePainter::paintMesh(const DrawList& list, int b, const PixelBox& box, 
   const int first = batchPieces_[b], end = batchPieces_[b + 1];
   const PixelPicture& picture = readable_[batchPicture_[b]].picture;
   const int width = box.x1 - box.x0;
+  // Its shapes, each a layer over those before (a disc's fill, then its ring): the triangles of
+  // one may not share a pixel, those of two may.
+  std::vector<std::pair<int, int>> layers;
+  for (int i = first; i < end;) {
+    int j = end;
+    if (!list.shapes.empty()) {
+      const auto next =
+          std::upper_bound(list.shapes.begin(), list.shapes.end(), pieces_[i].firstIndex);
+      if (next != list.shapes.end())
+        for (j = i + 1; j < end && pieces_[j].firstIndex < *next;) ++j;
+    }
+    layers.emplace_back(i, j);
+    i = j;
+  }
   // Painted a band of cells at a time, so that only a band's worth is held besides the texels.
   meshBand_.assign(static_cast<std::size_t>(width) * kDamageCell, 0);
   auto eachBand = [&](auto&& band) {
     for (int y0 = box.y0 / kDamageCell * kDamageCell; y0 < box.y1; y0 += kDamageCell) {
       const PixelBox clip{box.x0, std::max(y0, box.y0), box.x1, std::min(y0 + kDamageCell, box.y1)};
-      std::fill(meshBand_.begin(), meshBand_.end(), 0u);
       const PixelFrame frame = partOfScreen(meshBand_.data(), width, box.x0, clip.y0, list);
-      if (!band(clip, frame)) return false;
+      for (std::size_t k = 0; k < layers.size(); ++k) {
+        std::fill(meshBand_.begin(), meshBand_.end(), 0u);
+        if (!band(clip, frame, k)) return false;
+      }
     }
     return true;
   };
-  // Shared pixels first: each triangle in one colour, blended, so that a pixel two paint
-  // holds another value than one painted once.
+  auto paintLayer = [&](std::size_t k, const PixelBox& clip, const PixelFrame& frame,
+                        const DrawList& from, const PixelPicture* texels, bool blend) {
+    for (int i = layers[k].first; i < layers[k].second; ++i)
+      if (pieces_[i].box.intersects(clip))
+        paintPiece(frame, clip, from, list.indices.data() + pieces_[i].firstIndex, 1, texels,
+                   blend);
+  };
+  // Shared pixels first: each triangle in one colour, blended, so that a pixel two of a layer
+  // paint holds another value than one painted once.
   meshShape_.vertices = list.vertices;
   for (int i = first; i < end; ++i)
     for (int k = 0; k < 3; ++k) {
@@ -1024,11 +1047,8 @@ bool DamagePainter::paintMesh(const DrawList& list, int b, const PixelBox& box, 
       v.a = 128;
     }
   std::uint32_t once = 0;
-  const bool apart = eachBand([&](const PixelBox& clip, const PixelFrame& frame) {
-    for (int i = first; i < end; ++i)
-      if (pieces_[i].box.intersects(clip))
-        paintPiece(frame, clip, meshShape_, list.indices.data() + pieces_[i].firstIndex, 1, nullptr,
-                   true);
+  const bool apart = eachBand([&](const PixelBox& clip, const PixelFrame& frame, std::size_t k) {
+    paintLayer(k, clip, frame, meshShape_, nullptr, true);
     for (const std::uint32_t p : meshBand_) {
       if (!p) continue;
       if (!once) once = p;
@@ -1037,41 +1057,34 @@ bool DamagePainter::paintMesh(const DrawList& list, int b, const PixelBox& box, 
     return true;
   });
   if (!apart) return false;
-  // The texels each pixel shows, tinted: what the triangles paint copied.
-  const bool sameBox = box.x0 == mesh.box.x0 && box.y0 == mesh.box.y0 && box.x1 == mesh.box.x1 &&
-                       box.y1 == mesh.box.y1 && !mesh.texels.empty();
-  std::vector<std::uint32_t> fresh;
-  if (!sameBox) fresh.assign(static_cast<std::size_t>(box.area()), 0);
-  std::uint32_t* into = sameBox ? mesh.texels.data() : fresh.data();
-  const std::uint32_t* was = mesh.texels.data();
-  const PixelBox wasBox = mesh.texels.empty() ? PixelBox{} : mesh.box;
-  auto wasAt = [&](int x, int y) {
-    return x >= wasBox.x0 && x < wasBox.x1 && y >= wasBox.y0 && y < wasBox.y1
-               ? was[static_cast<std::ptrdiff_t>(y - wasBox.y0) * (wasBox.x1 - wasBox.x0) +
-                     (x - wasBox.x0)]
-               : 0u;
-  };
-  eachBand([&](const PixelBox& clip, const PixelFrame& frame) {
-    for (int i = first; i < end; ++i)
-      if (pieces_[i].box.intersects(clip))
-        paintPiece(frame, clip, list, list.indices.data() + pieces_[i].firstIndex, 1, &picture,
-                   false);
+  // The texels each pixel of a layer shows, tinted: what its triangles paint copied. Where its
+  // box or its layers changed, all it covered in either frame is damaged.
+  const bool same = box.x0 == mesh.box.x0 && box.y0 == mesh.box.y0 && box.x1 == mesh.box.x1 &&
+                    box.y1 == mesh.box.y1 && mesh.layers.size() == layers.size();
+  if (changes && !same) {
+    for (const PixelBox& in : {mesh.box, box})
+      for (int row = in.y0 / kDamageCell; row * kDamageCell < in.y1; ++row)
+        meshDamage_.push_back({row, in.x0 / kDamageCell, (in.x1 - 1) / kDamageCell});
+  }
+  if (!same) {
+    mesh.layers.assign(layers.size(), {});
+    for (KeptMesh::Layer& layer : mesh.layers)
+      layer.texels.assign(static_cast<std::size_t>(box.area()), 0);
+  }
+  eachBand([&](const PixelBox& clip, const PixelFrame& frame, std::size_t k) {
+    paintLayer(k, clip, frame, list, &picture, false);
+    std::uint32_t* into = mesh.layers[k].texels.data();
     const int row = clip.y0 / kDamageCell;
-    for (int c = box.x0 / kDamageCell; changes && c * kDamageCell < box.x1; ++c) {
+    for (int c = box.x0 / kDamageCell; changes && same && c * kDamageCell < box.x1; ++c) {
       const int x0 = std::max(c * kDamageCell, box.x0);
       const int x1 = std::min((c + 1) * kDamageCell, box.x1);
       bool changed = false;
-      for (int y = clip.y0; y < clip.y1 && !changed; ++y) {
-        const std::uint32_t* now =
-            meshBand_.data() + static_cast<std::size_t>(y - clip.y0) * width + (x0 - box.x0);
-        if (sameBox) {
-          changed = std::memcmp(
-                        now, into + static_cast<std::ptrdiff_t>(y - box.y0) * width + (x0 - box.x0),
-                        sizeof *now * static_cast<std::size_t>(x1 - x0)) != 0;
-        } else {
-          for (int x = x0; x < x1 && !changed; ++x) changed = now[x - x0] != wasAt(x, y);
-        }
-      }
+      for (int y = clip.y0; y < clip.y1 && !changed; ++y)
+        changed =
+            std::memcmp(
+                meshBand_.data() + static_cast<std::size_t>(y - clip.y0) * width + (x0 - box.x0),
+                into + static_cast<std::ptrdiff_t>(y - box.y0) * width + (x0 - box.x0),
+                sizeof(std::uint32_t) * static_cast<std::size_t>(x1 - x0)) != 0;
       if (changed) meshDamage_.push_back({row, c, c});
     }
     for (int y = clip.y0; y < clip.y1; ++y)
@@ -1079,34 +1092,29 @@ bool DamagePainter::paintMesh(const DrawList& list, int b, const PixelBox& box, 
                   into + static_cast<std::ptrdiff_t>(y - box.y0) * width);
     return true;
   });
-  if (changes && !sameBox) {
-    // What it held outside its new box is gone.
-    for (int y = wasBox.y0; y < wasBox.y1; ++y)
-      for (int x = wasBox.x0; x < wasBox.x1; ++x)
-        if ((x < box.x0 || x >= box.x1 || y < box.y0 || y >= box.y1) && wasAt(x, y))
-          meshDamage_.push_back({y / kDamageCell, x / kDamageCell, x / kDamageCell});
-  }
-  if (!sameBox) mesh.texels.swap(fresh);
   mesh.box = box;
-  mesh.runs.from(mesh.texels.data(), box);
-  // The cells wholly inside it where every texel is opaque: it hides what lies beneath there.
+  // The cells wholly inside it where every texel of a layer is opaque: it hides what lies
+  // beneath there.
   mesh.cellColumns = (list.width + kDamageCell - 1) / kDamageCell;
   mesh.opaqueCells.assign(
       static_cast<std::size_t>(mesh.cellColumns) * ((list.height + kDamageCell - 1) / kDamageCell),
       0);
-  for (int cy = (box.y0 + kDamageCell - 1) / kDamageCell; (cy + 1) * kDamageCell <= box.y1; ++cy)
-    for (int cx = (box.x0 + kDamageCell - 1) / kDamageCell; (cx + 1) * kDamageCell <= box.x1;
-         ++cx) {
-      std::uint32_t all = kOpaque;
-      for (int y = cy * kDamageCell; y < (cy + 1) * kDamageCell; ++y) {
-        const std::uint32_t* row = mesh.texels.data() +
-                                   static_cast<std::ptrdiff_t>(y - box.y0) * width +
-                                   (cx * kDamageCell - box.x0);
-        for (int x = 0; x < kDamageCell; ++x) all &= row[x];
+  for (KeptMesh::Layer& layer : mesh.layers) {
+    layer.runs.from(layer.texels.data(), box);
+    for (int cy = (box.y0 + kDamageCell - 1) / kDamageCell; (cy + 1) * kDamageCell <= box.y1; ++cy)
+      for (int cx = (box.x0 + kDamageCell - 1) / kDamageCell; (cx + 1) * kDamageCell <= box.x1;
+           ++cx) {
+        std::uint32_t all = kOpaque;
+        for (int y = cy * kDamageCell; y < (cy + 1) * kDamageCell; ++y) {
+          const std::uint32_t* row = layer.texels.data() +
+                                     static_cast<std::ptrdiff_t>(y - box.y0) * width +
+                                     (cx * kDamageCell - box.x0);
+          for (int x = 0; x < kDamageCell; ++x) all &= row[x];
+        }
+        if ((all & kOpaque) == kOpaque)
+          mesh.opaqueCells[static_cast<std::size_t>(cy) * mesh.cellColumns + cx] = 1;
       }
-      mesh.opaqueCells[static_cast<std::size_t>(cy) * mesh.cellColumns + cx] =
-          (all & kOpaque) == kOpaque;
-    }
+  }
   std::vector<std::uint32_t>().swap(meshBand_);
   return true;
 }
@@ -1544,7 +1552,7 @@ DamagePainter::Cost DamagePainter::paint(SDL_Renderer* renderer, const DrawList&
         if (mesh >= 0 && batchPieces_[p.batch] >= from) {
           // A kept mesh is laid whole here from its texels, its other pieces passed over.
           KeptMesh& kept = keptMeshes_[mesh];
-          layRunsOver(frame, box, kept.runs);
+          for (const KeptMesh::Layer& layer : kept.layers) layRunsOver(frame, box, layer.runs);
           pixels += static_cast<double>(kept.box.clipped(box).area());
           kept.laid = true;
           ++cost.drawCalls;

@@ -188,9 +188,9 @@ class DamagePainter {
   // Whether batch `b` may be kept as a mesh, and where its triangles paint on the screen.
   bool meshFits(const DrawList& list, int b, PixelBox& box) const;
   struct KeptMesh;
-  // Paints the texels of batch `b`'s triangles into `mesh` over `box` (the cells where they
-  // differ from what it held into meshDamage_ when `changes`); false, with `mesh` as it was,
-  // when two of its triangles share a pixel.
+  // Paints the texels of batch `b`'s triangles into `mesh` over `box`, a layer for each shape
+  // (the cells where they differ from what it held into meshDamage_ when `changes`); false,
+  // with `mesh` as it was, when two triangles of one shape share a pixel.
   bool paintMesh(const DrawList& list, int b, const PixelBox& box, KeptMesh& mesh, bool changes);
   // Paints `piece` with the CPU painter into `frame`, within `clip`; counts its pixels there.
   void paintOnePiece(const DrawList& list, const Piece& piece, const PixelFrame& frame,
@@ -251,17 +251,21 @@ class DamagePainter {
   std::array<int, kSteadyFrames> stillHistory_{};
   std::uint64_t stillFrames_ = 0;
   int backdropsPainted_ = 0;
-  // A still mesh: the batch it is in this frame's list, which it was painted from, and the
-  // texels its triangles show over `box` (0 where they show none).
+  // A still mesh: the batch it is in this frame's list, which it was painted from, and for
+  // each of its shapes in order (a layer) the texels its triangles show over `box` (0 where
+  // they show none).
   struct KeptMesh {
     int batch = -1;
     SDL_Texture* texture = nullptr;
     int indexCount = 0;
     PixelBox box;
-    std::vector<std::uint32_t> texels;
-    TexelRuns runs;  // the same, laid from
-    // For each damage cell of the screen, whether it lies wholly in `box` with every texel
-    // there opaque (cellColumns a row).
+    struct Layer {
+      std::vector<std::uint32_t> texels;
+      TexelRuns runs;  // the same, laid from
+    };
+    std::vector<Layer> layers;
+    // For each damage cell of the screen, whether it lies wholly in `box` with every texel of
+    // a layer there opaque (cellColumns a row).
     std::vector<char> opaqueCells;
     int cellColumns = 0;
     // Whether its opaque texels hide all of `b` (cells of the screen's grid, but at its edges).
