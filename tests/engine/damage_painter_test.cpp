@@ -291,7 +291,7 @@ TEST(DamagePainterTest, StillMeshesAboveWhatMovesShowWhatAFreshPaintShows) {
       return Sprite{kind, x(random), y(random), size(random), size(random), color};
     };
     for (int i = 0; i < 6; ++i) sprites.push_back(moving());
-    const std::size_t mesh = sprites.size();
+    std::size_t mesh = sprites.size();  // where the mesh is in the list
     const Uint32 colors[] = {0xFFFFFFFFu, 0xB0FFFFFFu, 0xFF80C0FFu};
     sprites.push_back({Sprite::Mesh, seed % 2 ? -20.0f : 40.0f, 30, 120, 90, colors[seed % 3]});
     for (int i = 0; i < 6; ++i) sprites.push_back(moving());
@@ -314,12 +314,14 @@ TEST(DamagePainterTest, StillMeshesAboveWhatMovesShowWhatAFreshPaintShows) {
         }
       }
       // Something comes or goes beneath it, so that it moves along the list.
-      if (unit(random) < 0.05f) sprites.insert(sprites.begin() + 1, moving());
-      const std::size_t at = static_cast<std::size_t>(
-          std::find_if(sprites.begin() + 1, sprites.end(),
-                       [](const Sprite& sp) { return sp.kind == Sprite::Mesh; }) -
-          sprites.begin());
-      if (unit(random) < 0.05f && at > 2) sprites.erase(sprites.begin() + 1);
+      if (unit(random) < 0.05f) {
+        sprites.insert(sprites.begin() + 1, moving());
+        ++mesh;
+      }
+      if (unit(random) < 0.05f && mesh > 2) {
+        sprites.erase(sprites.begin() + 1);
+        --mesh;
+      }
       const DrawList list = frameOf(sprites, s, false);
       painter.paint(s.renderer, list, s.surface);
       const long wrong = differing(s.pixels(), paintedAfresh(s, list));

@@ -1018,14 +1018,14 @@ bool DamagePainter::paintMesh(const DrawList& list, int b, const PixelBox& box, 
     i = j;
   }
   // Painted a band of cells at a time, so that only a band's worth is held besides the texels.
-  meshBand_.assign(static_cast<std::size_t>(width) * kDamageCell, 0);
-  auto eachBand = [&](auto&& band) {
+  std::vector<std::uint32_t> band(static_cast<std::size_t>(width) * kDamageCell, 0);
+  auto eachBand = [&](auto&& paintBand) {
     for (int y0 = box.y0 / kDamageCell * kDamageCell; y0 < box.y1; y0 += kDamageCell) {
       const PixelBox clip{box.x0, std::max(y0, box.y0), box.x1, std::min(y0 + kDamageCell, box.y1)};
-      const PixelFrame frame = partOfScreen(meshBand_.data(), width, box.x0, clip.y0, list);
+      const PixelFrame frame = partOfScreen(band.data(), width, box.x0, clip.y0, list);
       for (std::size_t k = 0; k < layers.size(); ++k) {
-        std::fill(meshBand_.begin(), meshBand_.end(), 0u);
-        if (!band(clip, frame, k)) return false;
+        std::fill(band.begin(), band.end(), 0u);
+        if (!paintBand(clip, frame, k)) return false;
       }
     }
     return true;
@@ -1049,7 +1049,7 @@ bool DamagePainter::paintMesh(const DrawList& list, int b, const PixelBox& box, 
   std::uint32_t once = 0;
   const bool apart = eachBand([&](const PixelBox& clip, const PixelFrame& frame, std::size_t k) {
     paintLayer(k, clip, frame, meshShape_, nullptr, true);
-    for (const std::uint32_t p : meshBand_) {
+    for (const std::uint32_t p : band) {
       if (!p) continue;
       if (!once) once = p;
       if (p != once) return false;
@@ -1081,14 +1081,13 @@ bool DamagePainter::paintMesh(const DrawList& list, int b, const PixelBox& box, 
       bool changed = false;
       for (int y = clip.y0; y < clip.y1 && !changed; ++y)
         changed =
-            std::memcmp(
-                meshBand_.data() + static_cast<std::size_t>(y - clip.y0) * width + (x0 - box.x0),
-                into + static_cast<std::ptrdiff_t>(y - box.y0) * width + (x0 - box.x0),
-                sizeof(std::uint32_t) * static_cast<std::size_t>(x1 - x0)) != 0;
+            std::memcmp(band.data() + static_cast<std::size_t>(y - clip.y0) * width + (x0 - box.x0),
+                        into + static_cast<std::ptrdiff_t>(y - box.y0) * width + (x0 - box.x0),
+                        sizeof(std::uint32_t) * static_cast<std::size_t>(x1 - x0)) != 0;
       if (changed) meshDamage_.push_back({row, c, c});
     }
     for (int y = clip.y0; y < clip.y1; ++y)
-      std::copy_n(meshBand_.data() + static_cast<std::size_t>(y - clip.y0) * width, width,
+      std::copy_n(band.data() + static_cast<std::size_t>(y - clip.y0) * width, width,
                   into + static_cast<std::ptrdiff_t>(y - box.y0) * width);
     return true;
   });
@@ -1115,7 +1114,6 @@ bool DamagePainter::paintMesh(const DrawList& list, int b, const PixelBox& box, 
           mesh.opaqueCells[static_cast<std::size_t>(cy) * mesh.cellColumns + cx] = 1;
       }
   }
-  std::vector<std::uint32_t>().swap(meshBand_);
   return true;
 }
 

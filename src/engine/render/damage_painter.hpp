@@ -281,10 +281,9 @@ class DamagePainter {
   std::vector<char> steppedBatch_, steppedLastBatch_;
   std::vector<char> batchSame_;       // for each batch, whether it drew as in the last frame
   std::vector<CellSpan> meshDamage_;  // cells where a stepped mesh changed
-  std::vector<std::uint32_t> meshBand_;
-  DrawList meshShape_;               // a mesh's corners in one colour, for finding shared pixels
-  bool followsMeshes_ = false;       // this frame is painted by the CPU with kept meshes
-  std::uint64_t keptMeshesFor_ = 0;  // the textures' generation they were painted from
+  DrawList meshShape_;                // a mesh's corners in one colour, for finding shared pixels
+  bool followsMeshes_ = false;        // this frame is painted by the CPU with kept meshes
+  std::uint64_t keptMeshesFor_ = 0;   // the textures' generation they were painted from
   // Scratch space kept between frames.
   // A kind of piece in the last frame: its next place not yet matched (-1: none), the places
   // after it chained through sameKind_. A slot holds a kind only when filled for this frame
